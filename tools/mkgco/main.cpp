@@ -1,0 +1,45 @@
+// mkgco: builds a compressed outline font from a readable description.
+#include "fontinst/outline/DosFileIo.h"
+#include "platform/Console.h"
+#include "tools/mkgco/GcoText.h"
+
+#include <string>
+
+using namespace karsel;
+using namespace karsel::outline;
+
+int main(int argc, char** argv)
+{
+    std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h" || argc != 3) {
+        std::string usage = "usage: mkgco DESCRIPTION OUTPUT\n"
+                            "Builds a compressed outline font (GCO) from a text description.\n\n" +
+                            std::string(gcoTextSyntax());
+        if (argc == 2 && (first == "--help" || first == "-h")) {
+            console::write(usage);
+            return 0;
+        }
+        console::writeError(usage);
+        return 2;
+    }
+    auto text = readWholeFile(argv[1]);
+    if (!text.ok()) {
+        console::writeError("mkgco: cannot read " + std::string(argv[1]) + " (DOS error " + std::to_string(text.error) + ")\n");
+        return 1;
+    }
+    auto parsed = parseGcoText(std::string_view(reinterpret_cast<const char*>(text.value.data()), text.value.size()));
+    if (!parsed.font) {
+        console::writeError("mkgco: " + std::string(argv[1]) + ": " + parsed.error + "\n");
+        return 1;
+    }
+    auto bytes = fontBytes(*parsed.font);
+    if (!bytes) {
+        console::writeError("mkgco: the format identifier must begin with C2. or be C1.0\n");
+        return 1;
+    }
+    if (dos::Error e = writeWholeFile(argv[2], *bytes); e != dos::err::none) {
+        console::writeError("mkgco: cannot write " + std::string(argv[2]) + " (DOS error " + std::to_string(e) + ")\n");
+        return 1;
+    }
+    return 0;
+}
