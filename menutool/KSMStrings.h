@@ -13,11 +13,6 @@
 
 namespace karsel::menutool {
 
-// Resolves the backslash escapes of a quoted MenuSpec text: a backslash and one to three
-// digits is the character of that code (modulo 256); a backslash before any other character
-// is that character; a backslash at the very end stands for nothing.
-[[nodiscard]] std::string expandEscapes(std::string_view text);
-
 class StringPool {
 public:
     static constexpr std::size_t kSize = 65000;  // positions 1 to kSize are usable

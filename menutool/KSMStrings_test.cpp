@@ -1,4 +1,4 @@
-// Escape resolution and the bounds of the reader's string pool.
+// The reader's string pool: handles, escapes resolved on the way in, and its bounds.
 #include "menutool/KSMStrings.h"
 
 #include <gtest/gtest.h>
@@ -7,28 +7,6 @@
 
 namespace karsel::menutool {
 namespace {
-
-TEST(KSMStrings, ExpandEscapes)
-{
-    struct Case {
-        std::string_view text;
-        std::string_view expanded;
-    };
-    const Case cases[] = {
-        {"A\\066C", "ABC"},
-        {"\\x12", "x12"},
-        {"\\65", "A"},
-        {"\\065", "A"},
-        {"\\0655", "A5"},       // at most three digits
-        {"\\321", "A"},         // modulo 256
-        {"\\034quoted\\034", "\"quoted\""},
-        {"ab\\", "ab"},         // a backslash at the very end stands for nothing
-        {"ab\\c", "abc"},       // near the end it still stands for the next character
-        {"a\\\\b", "a\\b"},
-        {"", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(expandEscapes(c.text), c.expanded) << c.text;
-}
 
 TEST(KSMStrings, StoreAndFetch)
 {

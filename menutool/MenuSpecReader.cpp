@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/NumConv.h"
+
 namespace karsel::menutool {
 namespace {
 
@@ -25,20 +27,6 @@ constexpr std::string_view kUnexpected = "Unexpected:";
 constexpr std::string_view kErrorLine = "***** ERROR *****   Line#";
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The query value: an optional "+", then digits up to the first other character; no digits,
-// or a value above 65535, give 0.
-std::uint16_t queryFromText(std::string_view s)
-{
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    std::uint32_t value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') break;
-        value = value * 10 + static_cast<std::uint32_t>(c - '0');
-        if (value > 0xFFFF) return 0;
-    }
-    return static_cast<std::uint16_t>(value);
-}
 
 }  // namespace
 
@@ -144,7 +132,8 @@ bool MenuSpecReader::parseItem(Level& level)
     if (token_.size() > 2 && token_.starts_with("?=")) {
         PickEntry* pick = lastPick(level);
         if (!pick) return false;
-        pick->queryValue = queryFromText(std::string_view(token_).substr(2));
+        common::String digits(std::string_view(token_).substr(2));
+        pick->queryValue = common::TextToCard(digits).value;  // no digits, or above 65535: 0
         return true;
     }
     if (token_.front() == '"') return parseQuoted(level);
