@@ -54,9 +54,16 @@ std::string constantText(const Constant& c)
         c.mantissa < 0 ? 0ULL - static_cast<unsigned long long>(c.mantissa) : static_cast<unsigned long long>(c.mantissa);
     std::string digits = std::to_string(magnitude);
     std::size_t decimals = static_cast<std::size_t>(std::max(0, c.decimals));
-    if (digits.size() < decimals + 1) digits.insert(0, decimals + 1 - digits.size(), '0');
-    if (decimals > 0) digits.insert(digits.size() - decimals, ".");
-    return c.mantissa < 0 ? "-" + digits : digits;
+    if (digits.size() < decimals + 1) digits = std::string(decimals + 1 - digits.size(), '0') + digits;
+    std::string out;
+    if (c.mantissa < 0) out += '-';
+    std::size_t whole = digits.size() - decimals;
+    out.append(digits, 0, whole);
+    if (decimals > 0) {
+        out += '.';
+        out.append(digits, whole, decimals);
+    }
+    return out;
 }
 
 // ---------------------------------------------------------------- decoder
