@@ -3,25 +3,15 @@
 // function items met are encoded again.
 #include "fontinst/outline/CharProgram.h"
 
-#include <cstdint>
+#include "fontinst/outline/TestLogPort.h"
 
-namespace {
-struct NullPort : karsel::outline::LogPort {
-    bool openLog(bool& existed) override { return existed = false, true; }
-    void writeLog(std::string_view) override {}
-    void closeLog() override {}
-    void writeStderr(std::string_view) override {}
-    void showLog() override {}
-    std::string sessionDate() override { return "Sun Dec 20 00:00:00 2026"; }
-    void exitProgram(int) override {}
-};
-}  // namespace
+#include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace karsel::outline;
     if (size < 2) return 0;
-    NullPort port;
+    karsel::outline::StringLogPort port;
     ErrorLog log(port);
     std::span<const karsel::Byte> outline(data + 2, size - 2);
     ProgramDecoder decoder(outline, &log);

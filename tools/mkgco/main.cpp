@@ -3,6 +3,7 @@
 #include "platform/Console.h"
 #include "tools/mkgco/GcoText.h"
 
+#include <optional>
 #include <string>
 
 using namespace karsel;
@@ -10,9 +11,13 @@ using namespace karsel::outline;
 
 int main(int argc, char** argv)
 {
+    // --program writes only the plain outline data after a two-byte start position (0), the
+    // input form of the character program fuzz target.
+    bool programOnly = argc > 1 && std::string(argv[1]) == "--program";
+    if (programOnly) --argc, ++argv;
     std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h" || argc != 3) {
-        std::string usage = "usage: mkgco DESCRIPTION OUTPUT\n"
+        std::string usage = "usage: mkgco [--program] DESCRIPTION OUTPUT\n"
                             "Builds a compressed outline font (GCO) from a text description.\n\n" +
                             std::string(gcoTextSyntax());
         if (argc == 2 && (first == "--help" || first == "-h")) {
@@ -32,7 +37,13 @@ int main(int argc, char** argv)
         console::writeError("mkgco: " + std::string(argv[1]) + ": " + parsed.error + "\n");
         return 1;
     }
-    auto bytes = fontBytes(*parsed.font);
+    std::optional<Bytes> bytes;
+    if (programOnly) {
+        bytes = Bytes{0, 0};
+        bytes->insert(bytes->end(), parsed.font->outline.begin(), parsed.font->outline.end());
+    } else {
+        bytes = fontBytes(*parsed.font);
+    }
     if (!bytes) {
         console::writeError("mkgco: the format identifier must begin with C2. or be C1.0\n");
         return 1;
