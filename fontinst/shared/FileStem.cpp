@@ -1,0 +1,53 @@
+// File stem choice of the scalable installer.
+#include "fontinst/shared/FileStem.h"
+
+#include "fontinst/shared/DosText.h"
+
+namespace karsel::fontinst {
+
+bool stemIsFree(std::span<const ListLine> lines, std::string_view stem)
+{
+    const std::string want = upperCase(stem.substr(0, 4));
+    for (const ListLine& l : lines)
+        if (upperCase(std::string_view(l.stem).substr(0, 4)) == want) return false;
+    return true;
+}
+
+namespace {
+
+std::optional<std::string> askForStem(std::span<const ListLine> lines, const StemAsker& asker)
+{
+    if (!asker.ask) return std::nullopt;
+    for (;;) {
+        const auto typed = asker.ask(kStemQuestion);
+        if (!typed) return std::nullopt;
+        const std::string stem = upperCase(trimBlanks(*typed).substr(0, 4));
+        // The typed text becomes a file name: only a plain name is tried.
+        if (isPlainFileName(stem) && stem.find('.') == std::string::npos && stemIsFree(lines, stem) &&
+            asker.canCreate && asker.canCreate(stem))
+            return stem;
+        if (asker.say) asker.say(kStemUsed);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> chooseScalableStem(std::string_view shortFace, std::string_view fontForm,
+                                              std::span<const ListLine> lines, const StemAsker& asker)
+{
+    const std::string base = upperCase(shortFace.substr(0, 2)) + upperCase(fontForm.substr(0, 1));
+    if (base.empty() || !isPlainFileName(base + "0") || base.find('.') != std::string::npos) return std::nullopt;
+    constexpr std::string_view kRunning = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (const char c : kRunning) {
+        const std::string candidate = base + c;
+        if (stemIsFree(lines, candidate)) return candidate;
+    }
+    return askForStem(lines, asker);
+}
+
+std::string subsetFontName(std::string_view stem, bool international)
+{
+    return std::string(stem) + (international ? ".SKR" : ".SKO");
+}
+
+}  // namespace karsel::fontinst
