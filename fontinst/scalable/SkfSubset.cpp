@@ -110,7 +110,7 @@ private:
 
 class SubsetRun {
 public:
-    SubsetRun(std::span<const Byte> source, const SubsetCharSet& charSet, const SubsetOptions& options,
+    SubsetRun(std::span<const Byte> source, const fontinst::CharSet& charSet, const SubsetOptions& options,
               const FontDate& date, std::size_t memoryLimit)
         : src_(source), set_(charSet), options_(options), date_(date), chain_(memoryLimit)
     {
@@ -156,7 +156,7 @@ private:
     }
 
     std::span<const Byte> src_;
-    const SubsetCharSet& set_;
+    const fontinst::CharSet& set_;
     SubsetOptions options_;
     FontDate date_;
     WorkChain chain_;
@@ -209,8 +209,8 @@ void EmitVisitor::zone(const Zone& z)
 
 int SubsetRun::checkCharSet() const
 {
-    if (set_.identifiers.empty() || set_.firstCode < 0) return kSubsetCharSetBad;
-    if (set_.firstCode + static_cast<std::int64_t>(set_.identifiers.size()) - 1 > 0xFFFF) return kSubsetCharSetBad;
+    if (set_.ids.empty()) return kSubsetCharSetBad;
+    if (set_.firstCode + set_.ids.size() - 1 > 0xFFFF) return kSubsetCharSetBad;
     return kSubsetOk;
 }
 
@@ -247,12 +247,12 @@ int SubsetRun::readSourceDirectory()
 // component that may be appended.
 int SubsetRun::buildSubsetDirectory()
 {
-    lastCode_ = set_.firstCode + static_cast<std::int32_t>(set_.identifiers.size()) - 1;
+    lastCode_ = set_.firstCode + static_cast<std::int32_t>(set_.ids.size()) - 1;
     const std::size_t capacity = static_cast<std::size_t>(lastCode_) + 1 + plan_.sourceChars;
     if (!take(plan_.subsetId, capacity) || !take(plan_.subsetIndexOfId, kIdentifiers)) return kSubsetNoMemory;
     std::fill(plan_.subsetIndexOfId.begin(), plan_.subsetIndexOfId.end(), kNone);
-    for (std::size_t i = 0; i < set_.identifiers.size(); ++i) {
-        const std::int32_t id = set_.identifiers[i] < 0 ? kNone : set_.identifiers[i];
+    for (std::size_t i = 0; i < set_.ids.size(); ++i) {
+        const std::int32_t id = set_.ids[i] < 0 ? kNone : set_.ids[i];
         const std::size_t index = static_cast<std::size_t>(set_.firstCode) + i;
         plan_.subsetId[index] = id;
         if (id > 0 && id < static_cast<std::int32_t>(kIdentifiers) && plan_.subsetIndexOfId[id] == kNone)
@@ -408,7 +408,7 @@ void SubsetRun::writeHeaderBlock(ByteWriter& out) const
     name[kCharSetIdAt - kLayoutNameAt + 1] = static_cast<Byte>(set_.charSetId[1]);
     out.putBytes(kLayoutNameAt, name);
     out.putBE16(kFirstCharAt, static_cast<std::uint16_t>(set_.firstCode));
-    out.putBE16(kLayoutCountAt, static_cast<std::uint16_t>(set_.identifiers.size()));
+    out.putBE16(kLayoutCountAt, static_cast<std::uint16_t>(set_.ids.size()));
 }
 
 int SubsetRun::writeConstraints(FontWriter& out) const
@@ -586,7 +586,7 @@ int SubsetRun::release()
 
 }  // namespace
 
-SubsetOutcome subsetFont(std::span<const Byte> source, const SubsetCharSet& charSet, const SubsetOptions& options,
+SubsetOutcome subsetFont(std::span<const Byte> source, const fontinst::CharSet& charSet, const SubsetOptions& options,
                          const FontDate& date, std::size_t memoryLimit)
 {
     SubsetOutcome outcome;

@@ -3,13 +3,12 @@
 #pragma once
 
 #include "base/Bytes.h"
+#include "fontinst/shared/CharSetFile.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
-#include <vector>
 
 namespace karsel::scalable {
 
@@ -24,16 +23,6 @@ enum SubsetResult : int {
     kSubsetNoMemory = -6,       // out of working memory
     kSubsetBadPlatform = -7,    // a platform number is not 1
     kSubsetInternal = -8,       // an internal error
-};
-
-// The character set that a subset font gets: identifiers[i] is the vendor's character
-// identifier of code firstCode + i, -1 where the set maps nothing to the code.
-struct SubsetCharSet {
-    std::int32_t firstCode = 0;
-    std::vector<std::int32_t> identifiers;
-    std::string label = "<unknown name>";
-    std::array<char, 2> vendorId{'X', 'X'};
-    std::array<char, 2> charSetId{'X', 'X'};
 };
 
 struct SubsetOptions {
@@ -58,10 +47,10 @@ struct SubsetOutcome {
     Bytes font;  // the subset font when result is kSubsetOk, else empty
 };
 
-// Makes the subset font of `source` for `charSet`. Pure: nothing outside the bytes is touched.
+// Makes the subset font of `source` for `charSet` (codes with identifier -1 stay empty). Pure: nothing outside the bytes is touched.
 // The subset font keeps the source's access key; it uses the 2-byte directory form when it is
 // smaller than 65536 bytes, the 3-byte form otherwise.
-[[nodiscard]] SubsetOutcome subsetFont(std::span<const Byte> source, const SubsetCharSet& charSet,
+[[nodiscard]] SubsetOutcome subsetFont(std::span<const Byte> source, const fontinst::CharSet& charSet,
                                        const SubsetOptions& options, const FontDate& date,
                                        std::size_t memoryLimit = kDefaultSubsetMemory);
 
