@@ -1,0 +1,35 @@
+// The reader's string pool: texts with their escapes resolved, compressed, back to back.
+#include "menutool/KSMStrings.h"
+
+#include <algorithm>
+
+#include "common/String.h"
+#include "menutool/TextBlock.h"
+
+namespace karsel::menutool {
+
+StringPool::StringPool() : area_(kSize + 1, 0) {}
+
+std::optional<std::uint16_t> StringPool::store(std::string_view text)
+{
+    common::String expanded;
+    common::ExpandEscapes(expanded, common::String(text));
+    const Bytes packed = compressText(expanded.view(), 255);
+    if (packed.empty()) return std::uint16_t{0};
+    if (top_ + packed.size() > kSize) return std::nullopt;  // length byte at top_, last byte at top_+size
+    const std::size_t handle = top_;
+    area_[handle] = static_cast<Byte>(packed.size());
+    std::copy(packed.begin(), packed.end(), area_.begin() + static_cast<std::ptrdiff_t>(handle + 1));
+    top_ += packed.size() + 1;
+    return static_cast<std::uint16_t>(handle);
+}
+
+std::span<const Byte> StringPool::fetch(std::uint16_t handle) const
+{
+    if (handle == 0 || handle >= top_) return {};
+    const std::size_t length = area_[handle];
+    if (handle + length >= top_) return {};
+    return std::span<const Byte>(area_).subspan(handle + 1, length);
+}
+
+}  // namespace karsel::menutool

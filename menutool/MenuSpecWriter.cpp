@@ -1,0 +1,150 @@
+// The MenuSpec writer: layout of menus and picks, escapes, hot-key markers and the sentence
+// column.
+#include "menutool/MenuSpecWriter.h"
+
+#include <vector>
+
+#include "menutool/SAMenuUI.h"
+
+namespace karsel::menutool {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kNameColumn = 25;
+constexpr std::size_t kQueryColumn = 5;
+constexpr std::size_t kDescriptionIndent = 5;
+constexpr std::size_t kMaxText = 255;
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string_view actionWord(ExitAction action)
+{
+    switch (action) {
+    case ExitAction::Stay: return "Stay";
+    case ExitAction::GoUp: return "GoUp";
+    case ExitAction::Quit: break;
+    }
+    return "Quit";
+}
+
+// One level of the walk: the menu being written and the next pick to write.
+struct Level {
+    std::uint16_t menu;
+    MenuEntry entry;
+    std::size_t next = 0;
+};
+
+class TreeWalk {
+public:
+    TreeWalk(SeedMenu& seed, SpecOutput& out) : seed_(seed), out_(out), open_(0x10000, false) {}
+
+    bool run()
+    {
+        if (!openMenu(0)) return false;
+        while (!stack_.empty()) {
+            Level& level = stack_.back();
+            if (level.next == level.entry.pickCount) {
+                if (!closeMenu()) return false;
+                continue;
+            }
+            const PickEntry pick = level.entry.picks[level.next++];
+            if (!writePick(pick)) return false;
+            if (pick.submenu != kNone && !open_[pick.submenu] && !openMenu(pick.submenu)) return false;
+        }
+        return true;
+    }
+
+private:
+    bool openMenu(std::uint16_t m)
+    {
+        out_.menuStarted(m);
+        if (!out_.write(std::string(stack_.size(), ' ') + "(" + std::string(kLineEnd))) return false;
+        open_[m] = true;
+        stack_.push_back({m, seed_.loadMenuEntry(m)});
+        return true;
+    }
+
+    bool closeMenu()
+    {
+        open_[stack_.back().menu] = false;
+        stack_.pop_back();
+        return out_.write(std::string(stack_.size(), ' ') + ")" + std::string(kLineEnd));
+    }
+
+    bool writePick(const PickEntry& pick)
+    {
+        const std::string name = seed_.getString(StringGroup::Names, pick.name);
+        const std::string description =
+            pick.hasDescription ? seed_.getString(StringGroup::Descriptions, pick.description) : std::string();
+        const std::string sentence = keyToText(seed_, pick.sentenceKey);
+        return out_.write(pickLines(pick, name, description, sentence, stack_.size()));
+    }
+
+    SeedMenu& seed_;
+    SpecOutput& out_;
+    std::vector<bool> open_;  // menus open on the current walk, by tree index
+    std::vector<Level> stack_;
+};
+
+}  // namespace
+
+std::string escapeSpecText(std::string_view text)
+{
+    std::string out;
+    for (const char ch : text) {
+        const Byte c = static_cast<Byte>(ch);
+        if ((c >= 1 && c <= 31) || c == '"' || c == 255) {
+            out.push_back('\\');
+            out.push_back(static_cast<char>('0' + c / 100));
+            out.push_back(static_cast<char>('0' + c / 10 % 10));
+            out.push_back(static_cast<char>('0' + c % 10));
+        } else {
+            out.push_back(ch);
+        }
+    }
+    if (out.size() > kMaxText) out.resize(kMaxText);
+    return out;
+}
+
+std::string markHotKey(std::string_view name, std::uint8_t position, std::uint8_t hotKey)
+{
+    std::string out(name);
+    if (out.empty()) return out;
+    const bool within = position >= 1 && position <= out.size();
+    if (within && static_cast<Byte>(upperAscii(out[position - 1u])) == hotKey) {
+        if (position > 1) out.insert(position - 1u, "~");
+        return out;
+    }
+    // A position of 0 stands in front of the name, like position 1.
+    const std::size_t at = position == 0 ? 0 : std::min<std::size_t>(position - 1u, out.size());
+    out.insert(at, std::string("~~") + static_cast<char>(hotKey));
+    return out;
+}
+
+std::string pickLines(const PickEntry& pick, std::string_view name, std::string_view description,
+                      std::string_view sentence, std::size_t depth)
+{
+    const std::string indent(depth, ' ');
+    const std::string written = escapeSpecText(markHotKey(name, pick.hotKeyPos, pick.hotKeyChar));
+    std::string line = indent + "\"" + written + "\" ";
+    if (written.size() < kNameColumn) line.append(kNameColumn - written.size(), ' ');
+    const std::string query = std::to_string(pick.queryValue);
+    line.append(actionWord(pick.exitAction)).append("  ?=").append(query);
+    // A sentence with an empty command is the default one and is left out. A query value of
+    // five digits still gets one blank, so that the reader sees two words.
+    if (sentence.size() >= 2 && sentence[sentence.size() - 2] != ';') {
+        line.append(query.size() < kQueryColumn ? kQueryColumn - query.size() : 1, ' ');
+        line.append(sentence);
+    }
+    line.append(kLineEnd);
+    line.append(indent).append(kDescriptionIndent, ' ');
+    if (pick.hasDescription) line.append("\"").append(escapeSpecText(description)).append("\"");
+    else if (pick.statusOnly) line.append("STATUS-ONLY");
+    else line.append("DISPLAY-ONLY");
+    line.append(kLineEnd);
+    return line;
+}
+
+bool writeMenuSpec(SeedMenu& seed, SpecOutput& out) { return TreeWalk(seed, out).run(); }
+
+}  // namespace karsel::menutool

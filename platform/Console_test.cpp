@@ -1,0 +1,128 @@
+// Console input through a pipe, output ordering, type and cls off a terminal, and break keys.
+#include "platform/Break.h"
+#include "platform/Console.h"
+#include "platform/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace karsel::console {
+namespace {
+
+// Replaces a standard descriptor with one end of a pipe for the life of the object.
+class Redirect {
+public:
+    explicit Redirect(int target) : target_(target)
+    {
+        saved_ = dup(target);
+        int p[2];
+        if (pipe(p) != 0) std::abort();
+        readEnd_ = p[0];
+        writeEnd_ = p[1];
+        dup2(target == 0 ? readEnd_ : writeEnd_, target);
+    }
+    ~Redirect()
+    {
+        dup2(saved_, target_);
+        ::close(saved_);
+        ::close(readEnd_);
+        if (writeEnd_ >= 0) ::close(writeEnd_);
+    }
+    void feed(std::string_view s) { (void)!::write(writeEnd_, s.data(), s.size()); }
+    void endInput()
+    {
+        ::close(writeEnd_);
+        writeEnd_ = -1;
+    }
+    std::string drain()
+    {
+        fcntl(readEnd_, F_SETFL, O_NONBLOCK);
+        std::string out;
+        char buf[256];
+        for (ssize_t n; (n = ::read(readEnd_, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+        return out;
+    }
+
+private:
+    int target_;
+    int saved_;
+    int readEnd_;
+    int writeEnd_;
+};
+
+TEST(Console, KeysFromAPipeComeAsTheyAre)
+{
+    Redirect in(0);
+    EXPECT_FALSE(keyWaiting());
+    in.feed("a\r\n\x03");
+    EXPECT_TRUE(keyWaiting());
+    std::string got;
+    for (int i = 0; i < 4; ++i) got += static_cast<char>(readKey().value_or('?'));
+    EXPECT_EQ(got, "a\r\n\x03");
+    in.endInput();
+    EXPECT_FALSE(readKey().has_value());
+}
+
+TEST(Console, OutputKeepsItsOrderAndFlushesBeforeReads)
+{
+    Redirect out(1);
+    Redirect in(0);
+    write("first ");
+    writeByte('x');
+    in.feed("k");
+    EXPECT_EQ(readKey(), 'k');
+    EXPECT_EQ(out.drain(), "first x");
+    clearScreen();  // not a terminal: nothing
+    write("end");
+    flush();
+    EXPECT_EQ(out.drain(), "end");
+}
+
+TEST(Console, TypeCopiesAFile)
+{
+    karsel::testing::TestFolder t;
+    t.put("LOG.TXT", "line 1\r\nline 2\r\n");
+    Redirect out(1);
+    EXPECT_EQ(typeFile("log.txt"), 0);
+    flush();
+    EXPECT_EQ(out.drain(), "line 1\r\nline 2\r\n");
+    EXPECT_EQ(typeFile("missing.txt"), dos::err::fileNotFound);
+}
+
+TEST(Console, HandleReadsOfStandardInputUseThePipe)
+{
+    Redirect in(0);
+    in.feed("xyz");
+    std::uint8_t buf[8];
+    auto r = dos::read(dos::stdIn, buf);
+    EXPECT_EQ(r.value, 3u);
+    EXPECT_EQ(dos::deviceInfo(dos::stdIn).value & 0x80, 0);  // a pipe is no device
+}
+
+int seen[2];
+void countBreak(ctrlbreak::Key key) { ++seen[key == ctrlbreak::Key::ctrlC ? 0 : 1]; }
+
+TEST(Console, BreakKeysRunTheHandlerAtTheNextCall)
+{
+    seen[0] = seen[1] = 0;
+    ASSERT_TRUE(ctrlbreak::install(ctrlbreak::Key::ctrlC, countBreak));
+    ASSERT_TRUE(ctrlbreak::install(ctrlbreak::Key::ctrlBreak, countBreak));
+    raise(SIGINT);
+    raise(SIGQUIT);
+    raise(SIGQUIT);
+    EXPECT_EQ(seen[0], 0);
+    ctrlbreak::poll();
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_EQ(seen[1], 1);  // breaks that arrive together count once, as one pending flag
+    ctrlbreak::poll();
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_TRUE(ctrlbreak::install(ctrlbreak::Key::ctrlC, nullptr));
+    EXPECT_TRUE(ctrlbreak::install(ctrlbreak::Key::ctrlBreak, nullptr));
+}
+
+} // namespace
+} // namespace karsel::console

@@ -1,0 +1,503 @@
+// DOS file handles on host file descriptors: open with access and sharing bytes, create, read,
+// write, seek, close, commit, locks, delete, rename and attributes.
+#include "platform/Break.h"
+#include "platform/Console.h"
+#include "platform/DosState.h"
+#include "platform/Fault.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace karsel::dos {
+using namespace detail;
+namespace {
+
+enum class Role : std::uint8_t { file, stdIn, stdOut, stdErr, reserved };
+
+struct OpenFile {
+    bool inUse = false;
+    int fd = -1;
+    Role role = Role::file;
+    bool device = false;
+    bool raw = false;
+    std::uint8_t accessByte = 0;
+    char drive = 'C';
+    std::string host;
+};
+
+bool isCharDevice(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::array<OpenFile, handleCount>& table()
+{
+    static std::array<OpenFile, handleCount> t = [] {
+        std::array<OpenFile, handleCount> a{};
+        const Role roles[] = {Role::stdIn, Role::stdOut, Role::stdErr};
+        for (int i = 0; i < 3; ++i) {
+            a[static_cast<std::size_t>(i)] = OpenFile{true, i, roles[i], isCharDevice(i), false, 2, 'C', {}};
+        }
+        a[3] = OpenFile{true, -1, Role::reserved, true, false, 2, 'C', {}};
+        a[4] = a[3];
+        return a;
+    }();
+    return t;
+}
+
+OpenFile* entry(Handle h)
+{
+    if (h >= handleCount) return nullptr;
+    OpenFile& f = table()[h];
+    return f.inUse && f.role != Role::reserved ? &f : nullptr;
+}
+
+Result<Handle> registerFile(OpenFile file)
+{
+    auto& t = table();
+    for (std::size_t i = 5; i < t.size(); ++i) {
+        if (!t[i].inUse) {
+            file.inUse = true;
+            t[i] = std::move(file);
+            return {static_cast<Handle>(i), err::none};
+        }
+    }
+    ::close(file.fd);
+    return {0, err::tooManyOpenFiles};
+}
+
+bool readOnlyMode(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
+Error faultError(const fault::Rule& rule, Error otherwise)
+{
+    return rule.value ? static_cast<Error>(*rule.value) : otherwise;
+}
+
+// ---- Sharing between processes ------------------------------------------------------------
+// Each open takes shared locks on marker bytes far beyond any DOS file offset: one for "open
+// for reading", one for "open for writing" and one for each mode it denies. A conflicting open
+// finds a marker held by another open file description.
+
+constexpr off_t markerBase = off_t{1} << 40;
+enum Marker : int { openRead = 0, openWrite = 1, deniesRead = 2, deniesWrite = 3 };
+
+bool holdMarker(int fd, Marker m)
+{
+    struct flock fl{};
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = markerBase + m;
+    fl.l_len = 1;
+    // A descriptor that cannot read (a write-only host file) cannot hold markers: no sharing.
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0 || errno == EBADF;
+}
+
+bool othersHold(int fd, Marker m)
+{
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = markerBase + m;
+    fl.l_len = 1;
+    return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+// Takes the markers of this open and checks those of the others; 32 on a conflict.
+Error share(int fd, std::uint8_t accessByte)
+{
+    int acc = accessByte & 7;
+    int mode = accessByte & 0x70;
+    bool reads = acc == 0 || acc == 2;
+    bool writes = acc == 1 || acc == 2;
+    bool denyR = mode == access::denyAll || mode == access::denyRead;
+    bool denyW = mode == access::denyAll || mode == access::denyWrite;
+    if ((reads && !holdMarker(fd, openRead)) || (writes && !holdMarker(fd, openWrite)) ||
+        (denyR && !holdMarker(fd, deniesRead)) || (denyW && !holdMarker(fd, deniesWrite)))
+        return err::sharingViolation;
+    if ((reads && othersHold(fd, deniesRead)) || (writes && othersHold(fd, deniesWrite)) ||
+        (denyR && othersHold(fd, openRead)) || (denyW && othersHold(fd, openWrite)))
+        return err::sharingViolation;
+    return err::none;
+}
+
+// True when another open file holds a lock on part of the range.
+bool lockedByOthers(int fd, off_t start, off_t length)
+{
+    if (length <= 0) return false;
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+bool rangeBusy(const OpenFile& f, std::size_t n)
+{
+    if (!shareInstalled() || f.device) return false;
+    off_t pos = lseek(f.fd, 0, SEEK_CUR);
+    return pos >= 0 && lockedByOthers(f.fd, pos, static_cast<off_t>(n));
+}
+
+// ---- Transfers ----------------------------------------------------------------------------
+
+// Regular files give all they have at once; a pipe or terminal gives what has come so far.
+Result<std::size_t> readFd(int fd, std::span<std::uint8_t> buffer)
+{
+    struct stat st;
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        ssize_t r = ::read(fd, buffer.data() + done, buffer.size() - done);
+        if (r < 0 && errno == EINTR) {
+            ctrlbreak::poll();
+            continue;
+        }
+        if (r < 0) return {done, done ? err::none : fromErrno(errno)};
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
+        if (!regular) break;
+    }
+    return {done, err::none};
+}
+
+Result<std::size_t> writeFd(int fd, std::span<const std::uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == ENOSPC) break;  // a full disk: fewer bytes, no error
+        if (w < 0) return {done, done ? err::none : fromErrno(errno)};
+        if (w == 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+    return {done, err::none};
+}
+
+Result<std::size_t> readDevice(OpenFile& f, std::span<std::uint8_t> buffer)
+{
+    if (f.role == Role::stdIn && isatty(f.fd)) {
+        console::flush();
+        std::size_t n = 0;
+        if (f.raw) {
+            while (n < buffer.size()) {
+                auto b = console::readRawByte();
+                if (!b) break;
+                buffer[n++] = *b;
+            }
+            return {n, err::none};
+        }
+    }
+    if (f.role == Role::stdIn) console::flush();
+    return readFd(f.fd, buffer);
+}
+
+Result<Handle> openResolved(const HostName& host, char driveLetter, std::uint8_t accessByte, int flags)
+{
+    int fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return {0, fromErrno(errno)};
+    if (shareInstalled() && !isCharDevice(fd)) {
+        if (Error e = share(fd, accessByte)) {
+            ::close(fd);
+            return {0, e};
+        }
+    }
+    OpenFile f;
+    f.fd = fd;
+    f.device = isCharDevice(fd);
+    f.accessByte = accessByte;
+    f.drive = driveLetter;
+    f.host = host.path;
+    return registerFile(std::move(f));
+}
+
+} // namespace
+
+Result<Handle> open(std::string_view name, std::uint8_t accessByte)
+{
+    int acc = accessByte & 7;
+    if (acc > 2 || (accessByte & 0x70) > access::denyNone) return {0, err::invalidAccess};
+    if (!atLeast(3, 0) && accessByte > 2) return {0, err::invalidAccess};
+    auto p = parse(name);
+    if (!p.ok()) return {0, p.error};
+    auto h = resolve(p.value, acc != 0);
+    if (!h.ok()) return {0, h.error};
+    if (auto* rule = fault::hit(fault::Op::open, h.value.path)) return {0, faultError(*rule, err::accessDenied)};
+    if (!h.value.exists) return {0, err::fileNotFound};
+    if (h.value.isDirectory) return {0, err::accessDenied};
+    if (acc != 0 && readOnlyMode(h.value.path)) return {0, err::accessDenied};
+    // The host file is opened for reading too where it can be, so that it can hold the sharing
+    // markers; the DOS access byte alone decides what the handle may do.
+    if (acc == 0) return openResolved(h.value, p.value.drive, accessByte, O_RDONLY);
+    auto r = openResolved(h.value, p.value.drive, accessByte, O_RDWR);
+    if (r.error != err::accessDenied) return r;
+    return openResolved(h.value, p.value.drive, accessByte, O_WRONLY);
+}
+
+Result<Handle> create(std::string_view name, std::uint8_t attributes)
+{
+    auto p = parse(name);
+    if (!p.ok()) return {0, p.error};
+    if (p.value.parts.empty()) return {0, err::accessDenied};
+    auto h = resolve(p.value, true);
+    if (!h.ok()) return {0, h.error};
+    if (auto* rule = fault::hit(fault::Op::create, h.value.path)) return {0, faultError(*rule, err::accessDenied)};
+    if (h.value.isDirectory || (h.value.exists && readOnlyMode(h.value.path))) return {0, err::accessDenied};
+    // Emptied only after the sharing check, so a file that another program holds stays whole.
+    auto r = openResolved(h.value, p.value.drive, access::readWrite, O_RDWR | O_CREAT);
+    if (!r.ok()) return r;
+    OpenFile& f = table()[r.value];
+    if (!f.device && ftruncate(f.fd, 0) != 0) {
+        Error e = fromErrno(errno);
+        (void)close(r.value);
+        return {0, e};
+    }
+    if (attributes & attr::readOnly) {
+        struct stat st;
+        if (fstat(f.fd, &st) == 0) fchmod(f.fd, st.st_mode & ~mode_t{0222});
+    }
+    return r;
+}
+
+Result<UniqueFile> createUnique(std::string_view directory, std::uint8_t attributes)
+{
+    if (!atLeast(3, 0)) return {{}, err::invalidFunction};
+    auto p = parse(directory.empty() ? std::string_view(".") : directory);
+    if (!p.ok()) return {{}, p.error == err::fileNotFound ? err::pathNotFound : p.error};
+    auto h = resolve(p.value, true);
+    if (!h.ok()) return {{}, h.error};
+    if (!h.value.isDirectory) return {{}, err::pathNotFound};
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned seed = static_cast<unsigned>(getpid()) * 7919u + static_cast<unsigned>(time(nullptr)) + ++counter * 104729u;
+        std::string made(8, 'A');
+        for (char& c : made) {
+            c = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[seed % 36];
+            seed /= 36;
+            seed += counter * 31u;
+        }
+        HostName target{(h.value.path == "/" ? "" : h.value.path) + "/" + made, false, false};
+        auto r = openResolved(target, p.value.drive, access::readWrite, O_RDWR | O_CREAT | O_EXCL);
+        if (r.error == err::accessDenied) continue;  // the name exists: try another
+        if (!r.ok()) return {{}, r.error};
+        if (attributes & attr::readOnly) fchmod(table()[r.value].fd, 0444);
+        ParsedName full = p.value;
+        full.parts.push_back(made);
+        return {UniqueFile{r.value, joinDos(full)}, err::none};
+    }
+    return {{}, err::accessDenied};
+}
+
+Result<std::size_t> read(Handle h, std::span<std::uint8_t> buffer)
+{
+    ctrlbreak::poll();
+    OpenFile* f = entry(h);
+    if (!f) return {0, err::invalidHandle};
+    if ((f->accessByte & 7) == 1) return {0, err::accessDenied};
+    if (f->role == Role::stdIn || f->device) return readDevice(*f, buffer);
+    if (auto* rule = fault::hit(fault::Op::read, f->host)) {
+        std::size_t limit = rule->value ? *rule->value : buffer.size() / 2;
+        buffer = buffer.first(std::min(limit, buffer.size()));
+    }
+    if (rangeBusy(*f, buffer.size())) return {0, err::lockViolation};
+    return readFd(f->fd, buffer);
+}
+
+Result<std::size_t> write(Handle h, std::span<const std::uint8_t> bytes)
+{
+    ctrlbreak::poll();
+    OpenFile* f = entry(h);
+    if (!f) return {0, err::invalidHandle};
+    if ((f->accessByte & 7) == 0) return {0, err::accessDenied};
+    if (f->role == Role::stdOut) {
+        console::write(bytes);
+        return {bytes.size(), err::none};
+    }
+    if (f->role == Role::stdErr) {
+        console::writeError(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        return {bytes.size(), err::none};
+    }
+    if (f->device) return writeFd(f->fd, bytes);
+    if (bytes.empty()) {
+        off_t pos = lseek(f->fd, 0, SEEK_CUR);
+        if (pos < 0 || ftruncate(f->fd, pos) != 0) return {0, fromErrno(errno)};
+        return {0, err::none};
+    }
+    std::size_t want = bytes.size();
+    if (auto* rule = fault::hit(fault::Op::write, f->host)) {
+        std::size_t limit = rule->value ? *rule->value : bytes.size() / 2;
+        want = std::min(limit, bytes.size());
+    }
+    if (rangeBusy(*f, bytes.size())) return {0, err::lockViolation};
+    return writeFd(f->fd, bytes.first(want));
+}
+
+Result<std::uint32_t> seek(Handle h, std::int32_t offset, SeekFrom from)
+{
+    OpenFile* f = entry(h);
+    if (!f) return {0, err::invalidHandle};
+    if (auto* rule = fault::hit(fault::Op::seek, f->host)) return {0, faultError(*rule, err::seekError)};
+    if (f->device) return {0, err::none};
+    off_t target = from == SeekFrom::start ? static_cast<off_t>(static_cast<std::uint32_t>(offset)) : offset;
+    int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
+    off_t pos = lseek(f->fd, target, whence);
+    if (pos < 0) return {0, errno == EINVAL ? err::seekError : fromErrno(errno)};
+    return {static_cast<std::uint32_t>(pos), err::none};
+}
+
+Error close(Handle h)
+{
+    if (h >= handleCount || !table()[h].inUse) return err::invalidHandle;
+    OpenFile& f = table()[h];
+    Error result = err::none;
+    if (f.role == Role::file) {
+        // A close that the fault hook fails still releases the handle, as a failed flush would.
+        if (auto* rule = fault::hit(fault::Op::close, f.host)) result = faultError(*rule, err::generalFailure);
+        if (::close(f.fd) != 0 && result == err::none) result = fromErrno(errno);
+    } else if (f.role == Role::stdOut) {
+        console::flush();
+    }
+    f = OpenFile{};
+    return result;
+}
+
+Error commit(Handle h)
+{
+    OpenFile* f = entry(h);
+    if (!f) return err::invalidHandle;
+    if (!atLeast(3, 30)) return err::invalidFunction;
+    if (auto* rule = fault::hit(fault::Op::commit, f->host)) return faultError(*rule, err::generalFailure);
+    if (f->role == Role::stdOut) console::flush();
+    if (f->device) return err::none;
+    return fsync(f->fd) == 0 ? err::none : fromErrno(errno);
+}
+
+Error truncate(Handle h) { return write(h, {}).error; }
+
+Result<Handle> duplicate(Handle h)
+{
+    OpenFile* f = entry(h);
+    if (!f) return {0, err::invalidHandle};
+    int fd = fcntl(f->fd, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return {0, fromErrno(errno)};
+    OpenFile copy = *f;
+    copy.fd = fd;
+    if (copy.role != Role::file) copy.role = f->role;
+    return registerFile(std::move(copy));
+}
+
+Result<std::uint16_t> deviceInfo(Handle h)
+{
+    OpenFile* f = entry(h);
+    if (!f) return {0, err::invalidHandle};
+    if (!f->device) return {static_cast<std::uint16_t>(f->drive - 'A'), err::none};
+    std::uint16_t info = 0x80 | 0x40;
+    if (f->role == Role::stdIn) info |= 0x01;
+    if (f->role == Role::stdOut) info |= 0x02;
+    if (f->raw) info |= 0x20;
+    return {info, err::none};
+}
+
+Error setDeviceInfo(Handle h, std::uint16_t info)
+{
+    OpenFile* f = entry(h);
+    if (!f) return err::invalidHandle;
+    if (!f->device) return err::invalidFunction;
+    f->raw = (info & 0x20) != 0;
+    return err::none;
+}
+
+namespace {
+Error lockRange(Handle h, std::uint32_t offset, std::uint32_t length, short type)
+{
+    OpenFile* f = entry(h);
+    if (!f) return err::invalidHandle;
+    if (!shareInstalled()) return err::invalidFunction;
+    if (f->device) return err::none;
+    // A write lock needs a descriptor that can write; a read-only file takes a read lock, which
+    // still keeps other programs' transfers and write locks out.
+    if (type == F_WRLCK && (fcntl(f->fd, F_GETFL) & O_ACCMODE) == O_RDONLY) type = F_RDLCK;
+    struct flock fl{};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = length;
+    if (fcntl(f->fd, F_OFD_SETLK, &fl) == 0) return err::none;
+    return (errno == EAGAIN || errno == EACCES) ? err::lockViolation : fromErrno(errno);
+}
+} // namespace
+
+Error lock(Handle h, std::uint32_t offset, std::uint32_t length) { return lockRange(h, offset, length, F_WRLCK); }
+Error unlock(Handle h, std::uint32_t offset, std::uint32_t length) { return lockRange(h, offset, length, F_UNLCK); }
+
+Error remove(std::string_view name)
+{
+    auto p = parse(name);
+    if (!p.ok()) return p.error;
+    auto h = resolve(p.value, true);
+    if (!h.ok()) return h.error;
+    if (auto* rule = fault::hit(fault::Op::remove, h.value.path)) return faultError(*rule, err::accessDenied);
+    if (!h.value.exists) return err::fileNotFound;
+    if (h.value.isDirectory || readOnlyMode(h.value.path)) return err::accessDenied;
+    return unlink(h.value.path.c_str()) == 0 ? err::none : fromErrno(errno);
+}
+
+Error rename(std::string_view from, std::string_view to)
+{
+    auto a = parse(from);
+    if (!a.ok()) return a.error;
+    auto b = parse(to);
+    if (!b.ok()) return b.error == err::fileNotFound ? err::accessDenied : b.error;
+    if (a.value.drive != b.value.drive) return err::notSameDevice;
+    auto ha = resolve(a.value, true);
+    if (!ha.ok()) return ha.error;
+    if (auto* rule = fault::hit(fault::Op::rename, ha.value.path)) return faultError(*rule, err::accessDenied);
+    if (!ha.value.exists || a.value.parts.empty()) return err::fileNotFound;
+    auto hb = resolve(b.value, true);
+    if (!hb.ok()) return hb.error;
+    if (hb.value.exists || b.value.parts.empty()) return err::accessDenied;
+    if (renameat2(AT_FDCWD, ha.value.path.c_str(), AT_FDCWD, hb.value.path.c_str(), RENAME_NOREPLACE) == 0)
+        return err::none;
+    if (errno != EINVAL) return fromErrno(errno);
+    return ::rename(ha.value.path.c_str(), hb.value.path.c_str()) == 0 ? err::none : fromErrno(errno);
+}
+
+Result<std::uint8_t> getAttributes(std::string_view name)
+{
+    auto p = parse(name);
+    if (!p.ok()) return {0, p.error};
+    auto h = resolve(p.value, false);
+    if (!h.ok()) return {0, h.error};
+    if (!h.value.exists) return {0, err::fileNotFound};
+    if (h.value.isDirectory) return {attr::directory, err::none};
+    return {static_cast<std::uint8_t>(attr::archive | (readOnlyMode(h.value.path) ? attr::readOnly : 0)), err::none};
+}
+
+Error setAttributes(std::string_view name, std::uint8_t attributes)
+{
+    auto p = parse(name);
+    if (!p.ok()) return p.error;
+    auto h = resolve(p.value, true);
+    if (!h.ok()) return h.error;
+    if (!h.value.exists) return err::fileNotFound;
+    if (attributes & (attr::volume | attr::directory)) return err::accessDenied;
+    if (h.value.isDirectory) return err::none;
+    struct stat st;
+    if (stat(h.value.path.c_str(), &st) != 0) return fromErrno(errno);
+    mode_t mode = st.st_mode & 07777;
+    mode = (attributes & attr::readOnly) ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
+    return chmod(h.value.path.c_str(), mode) == 0 ? err::none : fromErrno(errno);
+}
+
+} // namespace karsel::dos

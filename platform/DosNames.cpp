@@ -1,0 +1,490 @@
+// The drive table, current drive and directories, and the one mapping step from DOS names to
+// host paths (drive, separators, ".", "..", case-insensitive components).
+#include "platform/DosState.h"
+#include "platform/Fault.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <initializer_list>
+#include <strings.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace karsel::dos {
+namespace detail {
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+char upperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string hostCwd()
+{
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+}
+
+// Splits a host path into its components, dropping "." and resolving ".." lexically.
+std::vector<std::string> hostComponents(std::string_view path)
+{
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < path.size()) {
+        std::size_t j = path.find('/', i);
+        if (j == std::string_view::npos) j = path.size();
+        std::string_view c = path.substr(i, j - i);
+        if (c == "..") {
+            if (!out.empty()) out.pop_back();
+        } else if (!c.empty() && c != ".") {
+            out.emplace_back(c);
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+std::string joinHost(const std::vector<std::string>& parts)
+{
+    if (parts.empty()) return "/";
+    std::string s;
+    for (const auto& p : parts) s += "/" + p;
+    return s;
+}
+
+// An absolute, lexically clean form of a host path.
+std::string absoluteHost(std::string_view path)
+{
+    std::string full = (!path.empty() && path[0] == '/') ? std::string(path) : hostCwd() + "/" + std::string(path);
+    return joinHost(hostComponents(full));
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The rest of path below folder as components, or nothing when folder does not hold it.
+std::optional<std::vector<std::string>> below(const std::string& folder, const std::string& path)
+{
+    if (folder.empty()) return std::nullopt;
+    auto f = hostComponents(folder);
+    auto p = hostComponents(path);
+    if (p.size() < f.size() || !std::equal(f.begin(), f.end(), p.begin())) return std::nullopt;
+    return std::vector<std::string>(p.begin() + static_cast<std::ptrdiff_t>(f.size()), p.end());
+}
+
+std::string joinDosParts(const std::vector<std::string>& parts, std::size_t from = 0)
+{
+    std::string s;
+    for (std::size_t i = from; i < parts.size(); ++i) {
+        if (i > from) s += '\\';
+        s += parts[i];
+    }
+    return s;
+}
+
+Version parseVersion(const char* text)
+{
+    Version v;
+    if (!text) return v;
+    std::string_view t(text);
+    auto dot = t.find('.');
+    std::string_view maj = t.substr(0, dot);
+    std::string_view min = dot == std::string_view::npos ? std::string_view() : t.substr(dot + 1);
+    auto digits = [](std::string_view s) {
+        return !s.empty() && s.size() <= 2 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(maj) || !(min.empty() || digits(min))) return v;
+    v.major = static_cast<std::uint8_t>(std::atoi(std::string(maj).c_str()));
+    int m = min.empty() ? 0 : std::atoi(std::string(min).c_str());
+    if (min.size() == 1) m *= 10;  // "3.3" is 3.30
+    v.minor = static_cast<std::uint8_t>(m);
+    return v;
+}
+
+void load(Settings& s)
+{
+    s = Settings{};
+    for (int i = 0; i < 26; ++i) {
+        char letter = static_cast<char>('A' + i);
+        std::string var = std::string("KARSEL_DRIVE_") + letter;
+        const char* value = std::getenv(var.c_str());
+        Drive& d = s.drives[static_cast<std::size_t>(i)];
+        if (value && *value) {
+            d.mapped = true;
+            d.folder = absoluteHost(value);
+        } else if (letter == 'C') {
+            d.mapped = true;
+            d.folder = "/";
+        }
+        if (d.mapped) {
+            char buf[PATH_MAX];
+            d.real = realpath(d.folder.c_str(), buf) ? std::string(buf) : d.folder;
+        }
+    }
+    // The current drive is the mapped folder that holds the working directory (longest match).
+    std::string cwd = hostCwd();
+    std::size_t best = 0;
+    bool found = false;
+    for (int i = 0; i < 26; ++i) {
+        Drive& d = s.drives[static_cast<std::size_t>(i)];
+        if (!d.mapped) continue;
+        auto rest = below(d.real, cwd);
+        if (!rest) continue;
+        std::size_t depth = hostComponents(d.real).size();
+        if (!found || depth > best) {
+            found = true;
+            best = depth;
+            s.current = static_cast<char>('A' + i);
+        }
+    }
+    if (found) {
+        Drive& d = s.drives[static_cast<std::size_t>(s.current - 'A')];
+        d.cwd = upper(joinDosParts(*below(d.real, cwd)));
+    }
+    s.dosVersion = parseVersion(std::getenv("KARSEL_DOSVER"));
+    const char* noShare = std::getenv("KARSEL_NOSHARE");
+    s.share = s.dosVersion.major >= 3 && !(noShare && std::string_view(noShare) == "1");
+}
+
+struct Loaded {
+    bool done = false;
+    Settings settings;
+};
+Loaded& loaded()
+{
+    static Loaded l;
+    return l;
+}
+
+CriticalHandler& criticalHandler()
+{
+    static CriticalHandler h;
+    return h;
+}
+
+// The host entry of a component in a folder: the exact name when it exists, else the first
+// (in byte order) that matches ignoring case.
+std::optional<std::string> matchEntry(const std::string& folder, const std::string& component)
+{
+    std::string exact = (folder == "/" ? "" : folder) + "/" + component;
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) return component;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    std::optional<std::string> best;
+    while (dirent* e = readdir(dir)) {
+        std::string_view n(e->d_name);
+        if (n.size() != component.size() || strncasecmp(n.data(), component.data(), n.size()) != 0) continue;
+        if (!best || n < *best) best = std::string(n);
+    }
+    closedir(dir);
+    return best;
+}
+
+bool badCharacter(std::string_view part, bool wildcardsAllowed)
+{
+    for (char c : part) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || c == ':' || c == '<' || c == '>' || c == '|' || c == '"') return true;
+        if ((c == '*' || c == '?') && !wildcardsAllowed) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Settings& settings()
+{
+    Loaded& l = loaded();
+    if (!l.done) {
+        load(l.settings);
+        l.done = true;
+    }
+    return l.settings;
+}
+
+Drive& drive(char letter) { return settings().drives[static_cast<std::size_t>(upperChar(letter) - 'A')]; }
+
+bool driveExists(char letter)
+{
+    if (!isLetter(letter)) return false;
+    char u = upperChar(letter);
+    return u == 'A' || u == 'B' || drive(u).mapped;
+}
+
+std::string upper(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) c = upperChar(c);
+    return out;
+}
+
+bool atLeast(int major, int minor)
+{
+    const Version& v = settings().dosVersion;
+    return v.major > major || (v.major == major && v.minor >= minor);
+}
+
+Error fromErrno(int e)
+{
+    switch (e) {
+    case 0: return err::none;
+    case ENOENT: return err::fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return err::pathNotFound;
+    case EMFILE:
+    case ENFILE: return err::tooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ENOTEMPTY:
+    case EBUSY:
+    case EEXIST: return err::accessDenied;
+    case EBADF: return err::invalidHandle;
+    case EXDEV: return err::notSameDevice;
+    case EAGAIN: return err::lockViolation;
+    case EIO: return err::generalFailure;
+    default: return err::generalFailure;
+    }
+}
+
+Result<ParsedName> parse(std::string_view name, bool wildcardsInLast)
+{
+    if (name.empty()) return {{}, err::fileNotFound};
+    ParsedName out;
+    out.drive = settings().current;
+    if (name.size() >= 2 && name[1] == ':') {
+        if (!isLetter(name[0])) return {{}, err::invalidDrive};
+        out.drive = upperChar(name[0]);
+        name.remove_prefix(2);
+    }
+    if (!driveExists(out.drive)) return {{}, err::invalidDrive};
+    if (name.empty() || !isSeparator(name[0])) {
+        const std::string& cwd = drive(out.drive).cwd;
+        std::size_t i = 0;
+        while (i < cwd.size()) {
+            std::size_t j = cwd.find('\\', i);
+            if (j == std::string::npos) j = cwd.size();
+            if (j > i) out.parts.push_back(cwd.substr(i, j - i));
+            i = j + 1;
+        }
+    }
+    std::vector<std::string_view> given;
+    std::size_t i = 0;
+    while (i <= name.size()) {
+        std::size_t j = i;
+        while (j < name.size() && !isSeparator(name[j])) ++j;
+        if (j > i) given.push_back(name.substr(i, j - i));
+        i = j + 1;
+    }
+    for (std::size_t k = 0; k < given.size(); ++k) {
+        std::string_view part = given[k];
+        bool last = k + 1 == given.size();
+        if (part == ".") continue;
+        if (part == "..") {
+            if (out.parts.empty()) return {{}, err::pathNotFound};
+            out.parts.pop_back();
+            continue;
+        }
+        if (badCharacter(part, last && wildcardsInLast)) return {{}, last ? err::fileNotFound : err::pathNotFound};
+        out.parts.emplace_back(part);
+    }
+    return {std::move(out), err::none};
+}
+
+Error driveReady(char letter, bool writing)
+{
+    letter = upperChar(letter);
+    if (letter != 'A' && letter != 'B') return err::none;
+    for (;;) {
+        const Drive& d = drive(letter);
+        if (d.mapped && isDirectory(d.folder)) return err::none;
+        CriticalHandler& h = criticalHandler();
+        CriticalAnswer answer = h ? h(CriticalError{letter, writing, 2}) : CriticalAnswer::fail;
+        if (answer != CriticalAnswer::retry) return err::notReady;
+    }
+}
+
+Result<HostName> resolve(const ParsedName& name, bool writing)
+{
+    if (Error e = driveReady(name.drive, writing)) return {{}, e};
+    const Drive& d = drive(name.drive);
+    if (!d.mapped || !isDirectory(d.folder)) return {{}, err::pathNotFound};
+    HostName out;
+    out.path = d.folder;
+    for (std::size_t i = 0; i < name.parts.size(); ++i) {
+        bool last = i + 1 == name.parts.size();
+        auto entry = matchEntry(out.path, name.parts[i]);
+        std::string next = (out.path == "/" ? "" : out.path) + "/" + (entry ? *entry : name.parts[i]);
+        if (!last && (!entry || !isDirectory(next))) return {{}, err::pathNotFound};
+        out.path = std::move(next);
+    }
+    struct stat st;
+    out.exists = stat(out.path.c_str(), &st) == 0;
+    out.isDirectory = out.exists && S_ISDIR(st.st_mode);
+    return {std::move(out), err::none};
+}
+
+std::string joinDos(const ParsedName& name)
+{
+    return std::string(1, name.drive) + ":\\" + joinDosParts(name.parts);
+}
+
+} // namespace detail
+
+using namespace detail;
+
+void reloadSettings() { loaded().done = false; }
+
+Version version() { return settings().dosVersion; }
+bool shareInstalled() { return settings().share; }
+
+std::optional<std::string> driveFolder(char letter)
+{
+    if (!isLetter(letter) || !drive(letter).mapped) return std::nullopt;
+    return drive(letter).folder;
+}
+
+char currentDrive() { return settings().current; }
+
+Error selectDrive(char letter)
+{
+    if (!driveExists(letter)) return err::invalidDrive;
+    settings().current = upperChar(letter);
+    return err::none;
+}
+
+Result<std::string> currentDirectory(char letter)
+{
+    if (letter == 0) letter = settings().current;
+    if (!driveExists(letter)) return {{}, err::invalidDrive};
+    return {drive(letter).cwd, err::none};
+}
+
+Result<std::string> hostPath(std::string_view dosName)
+{
+    auto p = parse(dosName);
+    if (!p.ok()) return {{}, p.error};
+    auto h = resolve(p.value, false);
+    if (!h.ok()) return {{}, h.error};
+    return {std::move(h.value.path), err::none};
+}
+
+Result<std::string> fullName(std::string_view dosName)
+{
+    auto p = parse(dosName);
+    if (!p.ok()) return {{}, p.error};
+    return {joinDos(p.value), err::none};
+}
+
+std::optional<std::string> dosNameOf(std::string_view path)
+{
+    std::string abs = absoluteHost(path);
+    std::optional<std::vector<std::string>> bestRest;
+    std::size_t bestDepth = 0;
+    char bestLetter = 0;
+    for (int i = 0; i < 26; ++i) {
+        const Drive& d = settings().drives[static_cast<std::size_t>(i)];
+        if (!d.mapped) continue;
+        for (const std::string* folder : {&d.folder, &d.real}) {
+            auto rest = below(*folder, abs);
+            std::size_t depth = hostComponents(*folder).size();
+            if (rest && (!bestRest || depth > bestDepth)) {
+                bestRest = rest;
+                bestDepth = depth;
+                bestLetter = static_cast<char>('A' + i);
+            }
+        }
+    }
+    if (!bestRest) return std::nullopt;
+    return std::string(1, bestLetter) + ":\\" + upper(joinDosParts(*bestRest));
+}
+
+Error changeDirectory(std::string_view name)
+{
+    auto p = parse(name);
+    if (!p.ok()) return p.error == err::fileNotFound ? err::pathNotFound : p.error;
+    auto h = resolve(p.value, false);
+    if (!h.ok()) return h.error;
+    if (!h.value.isDirectory) return err::pathNotFound;
+    drive(p.value.drive).cwd = upper(joinDosParts(p.value.parts));
+    return err::none;
+}
+
+Error makeDirectory(std::string_view name)
+{
+    auto p = parse(name);
+    if (!p.ok()) return p.error == err::fileNotFound ? err::pathNotFound : p.error;
+    if (p.value.parts.empty()) return err::accessDenied;
+    auto h = resolve(p.value, true);
+    if (!h.ok()) return h.error;
+    if (h.value.exists) return err::accessDenied;
+    if (mkdir(h.value.path.c_str(), 0777) != 0) return fromErrno(errno);
+    return err::none;
+}
+
+Error removeDirectory(std::string_view name)
+{
+    auto p = parse(name);
+    if (!p.ok()) return p.error == err::fileNotFound ? err::pathNotFound : p.error;
+    auto h = resolve(p.value, true);
+    if (!h.ok()) return h.error;
+    if (!h.value.isDirectory) return err::pathNotFound;
+    // The current directory of its drive, or a folder above it, cannot go.
+    std::string target = upper(joinDosParts(p.value.parts));
+    const std::string& cwd = drive(p.value.drive).cwd;
+    if (p.value.parts.empty() || cwd == target || cwd.starts_with(target + "\\")) return err::removeCurrentDir;
+    if (rmdir(h.value.path.c_str()) != 0) return fromErrno(errno);
+    return err::none;
+}
+
+Result<DiskSpace> diskSpace(char letter)
+{
+    if (letter == 0) letter = settings().current;
+    if (!driveExists(letter)) return {{}, err::invalidDrive};
+    if (Error e = driveReady(letter, false)) return {{}, e};
+    struct statvfs vfs;
+    if (statvfs(drive(letter).folder.c_str(), &vfs) != 0) return {{}, err::invalidDrive};
+    std::uint64_t total = std::uint64_t{vfs.f_blocks} * vfs.f_frsize;
+    std::uint64_t avail = std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
+    if (auto forced = fault::freeBytes()) avail = *forced;
+    DiskSpace s;
+    s.bytesPerSector = 512;
+    s.sectorsPerCluster = 1;
+    // Small clusters when the fault hook sets the free space, so that small amounts show.
+    while (!fault::freeBytes() && s.sectorsPerCluster < 64 && total / (512u * s.sectorsPerCluster) > 65535) s.sectorsPerCluster *= 2;
+    std::uint64_t cluster = 512u * s.sectorsPerCluster;
+    s.totalClusters = static_cast<std::uint16_t>(std::min<std::uint64_t>(65535, total / cluster));
+    s.freeClusters = static_cast<std::uint16_t>(std::min<std::uint64_t>(65535, avail / cluster));
+    return {s, err::none};
+}
+
+Result<bool> isRemovable(char letter)
+{
+    if (!driveExists(letter)) return {false, err::invalidDrive};
+    char u = upperChar(letter);
+    return {u == 'A' || u == 'B', err::none};
+}
+
+Result<bool> isRemote(char letter)
+{
+    if (!driveExists(letter)) return {false, err::invalidDrive};
+    return {false, err::none};
+}
+
+CriticalHandler setCriticalHandler(CriticalHandler handler)
+{
+    CriticalHandler old = std::move(criticalHandler());
+    criticalHandler() = std::move(handler);
+    return old;
+}
+
+} // namespace karsel::dos
