@@ -24,6 +24,7 @@ struct HeapKind {
     const char* name;
     HeapMaker make;
 };
+void PrintTo(const HeapKind& kind, std::ostream* os) { *os << kind.name; }
 
 class EitherHeap : public ::testing::TestWithParam<HeapKind> {
 protected:
