@@ -1,0 +1,258 @@
+// The output writer at the bit level, the cipher against an independent decipher, and the
+// byte layout of the header and closing sections.
+#include "wrpcodec/FileLayout.h"
+#include "wrpcodec/MemoryDos_test.h"
+#include "wrpcodec/OutputWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace karsel;
+using namespace karsel::wrp;
+using karsel::wrp::testing::MemoryFile;
+
+namespace {
+
+// Packs bits most significant first, the plain way, for comparison.
+struct BitList {
+    std::vector<int> bits;
+    void add(unsigned n, std::uint32_t v)
+    {
+        for (unsigned i = n; i-- > 0;) bits.push_back((v >> i) & 1u);
+    }
+    Bytes bytes(std::size_t totalBits) const
+    {
+        Bytes out(totalBits / 8, 0);
+        for (std::size_t i = 0; i < bits.size() && i < totalBits; ++i)
+            if (bits[i]) out[i / 8] = static_cast<Byte>(out[i / 8] | (0x80 >> (i % 8)));
+        return out;
+    }
+};
+
+struct Fixture {
+    MemoryFile file;
+    DosTarget target;
+    OutputWriter out;
+    explicit Fixture(std::string_view password = {})
+    {
+        target.services = file.services();
+        target.handle = 5;
+        const std::span<const Byte> pw(reinterpret_cast<const Byte*>(password.data()), password.size());
+        out.reset(target, pw, passwordCheckWord(pw));
+    }
+    Bytes finish()
+    {
+        out.flushBits();
+        out.writeBuffer();
+        return file.bytes;
+    }
+};
+
+class NoFormulas final : public FormulaListing {
+public:
+    std::uint16_t formulaCount() const override { return 0; }
+    void writeEntries(OutputWriter&) const override {}
+};
+
+std::string text(const Bytes& b, std::size_t at, std::size_t n)
+{
+    return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+}
+
+}  // namespace
+
+TEST(OutputWriter, AccumulatorCarriesValuesAcrossWordBoundaries)
+{
+    const std::vector<std::vector<std::pair<unsigned, std::uint32_t>>> cases = {
+        {{3, 5}, {13, 0x1ABC}},                 // exactly one word
+        {{15, 0x7FFF}, {2, 2}},                 // a word and one pending bit
+        {{16, 0xBEEF}, {16, 0x1234}, {1, 1}},
+        {{7, 0x55}, {11, 0x2AA}, {16, 0xF00F}, {9, 0x1FF}},
+        {{0, 0}, {1, 1}, {0, 7}},
+    };
+    for (const auto& seq : cases) {
+        Fixture f;
+        BitList ref;
+        std::size_t total = 0;
+        for (auto [n, v] : seq) {
+            f.out.bits(n, v);
+            ref.add(n, v);
+            total += n;
+        }
+        EXPECT_EQ(f.out.pendingBits(), total % 16);
+        const std::size_t padded = (total + 15) / 16 * 16;
+        EXPECT_EQ(f.finish(), ref.bytes(padded));
+    }
+}
+
+TEST(OutputWriter, ByteStringsLeaveOnlyPendingModEight)
+{
+    const Bytes string3 = {0xA5, 0x3C, 0x81};
+    for (unsigned p = 0; p < 16; ++p) {
+        for (std::size_t len : {1u, 2u, 3u}) {
+            Fixture f;
+            BitList ref;
+            f.out.bits(p, 0x5A5A);
+            ref.add(p, 0x5A5A);
+            f.out.byteString(std::span<const Byte>(string3.data(), len));
+            for (std::size_t i = 0; i < len; ++i) ref.add(8, string3[i]);
+            const std::size_t total = p + 8 * len;
+            // One byte is 8 ordinary bits; longer strings send out every whole byte they can.
+            const unsigned pending = len == 1 ? static_cast<unsigned>(total % 16) : p % 8;
+            EXPECT_EQ(f.out.pendingBits(), pending) << "P=" << p << " len=" << len;
+            const std::size_t sent = total - pending;
+            EXPECT_EQ(f.finish(), ref.bytes(sent + (pending ? 16 : 0))) << "P=" << p << " len=" << len;
+        }
+    }
+}
+
+TEST(OutputWriter, FlushPadsToTwoBytesOrNothing)
+{
+    Fixture f;
+    f.out.flushBits();
+    EXPECT_EQ(f.out.bufferFill(), 0u);
+    f.out.bits(1, 1);
+    f.out.flushBits();
+    EXPECT_EQ(f.finish(), (Bytes{0x80, 0x00}));
+}
+
+TEST(OutputWriter, SectionBreakOnlyWhenTheBufferHoldsBytes)
+{
+    for (std::size_t fill : {0u, 1u, 511u, 512u, 1024u, 1025u}) {
+        Fixture f;
+        for (std::size_t i = 0; i < fill; ++i) f.out.raw('x');
+        f.out.syncPoint();
+        const bool broken = fill % 512 != 0;
+        ASSERT_EQ(f.file.bytes.size(), fill + (broken ? 4 : 0)) << fill;
+        if (broken) {
+            EXPECT_EQ(text(f.file.bytes, fill, 4), "!\r\nZ");
+        }
+    }
+}
+
+TEST(OutputWriter, SavePositionAndSeekFlushAndBreakFirst)
+{
+    Fixture f;
+    f.out.bits(4, 0xF);
+    EXPECT_EQ(f.out.savePosition(), 6u);  // two flushed bytes and a break
+    f.out.raw('a');
+    f.out.seek(1);
+    f.out.raw('b');
+    f.out.closingTrailer();
+    EXPECT_EQ(f.file.bytes, (Bytes{0xF0, 'b', '!', '\r', '\n', 'Z', 'a', '!', '\r', '\n', 'Z'}));
+    EXPECT_TRUE(f.out.ok());
+}
+
+TEST(OutputWriter, FailedOrShortWritesAreStickyFailures)
+{
+    Fixture f;
+    f.file.diskSpace = 3;
+    f.out.rawText("abcd");
+    f.out.syncPoint();
+    EXPECT_FALSE(f.out.ok());
+    const int writes = f.file.writes;
+    f.out.rawText("more");
+    f.out.syncPoint();
+    EXPECT_EQ(f.file.writes, writes);  // nothing more is tried
+}
+
+TEST(OutputWriter, CheckWord)
+{
+    EXPECT_EQ(passwordCheckWord(Bytes{'A', 'B', 'C'}), 3 * 4096 + 65 + 66 * 2 + 67 * 3);
+    EXPECT_EQ(passwordCheckWord(Bytes(14, 0xFF)), static_cast<std::uint16_t>(14 * 4096 + 0xFF * 105));
+}
+
+// Deciphers byte j of a section from scratch: the counters follow from j alone.
+Byte decipher(Byte c, std::size_t j, const std::string& pw, std::uint16_t check)
+{
+    const std::size_t n = pw.size(), k = j % n, round = j / n;
+    const unsigned r3 = static_cast<unsigned>((5 + round) % 8);
+    const unsigned r4 = static_cast<unsigned>((11 + (5 + round) / 8) % 16);
+    unsigned hi = check >> 8;
+    hi = ((hi << r3) | (hi >> (8 - r3))) & 0xFF;
+    unsigned d = (hi << 8) | (check & 0xFF);
+    d = ((d << r4) | (d >> (16 - r4))) & 0xFFFF;
+    const unsigned key = static_cast<Byte>(pw[k]);
+    const unsigned m = (((key << (k % 8)) | (key >> (8 - k % 8))) & 0xFF) ^ (d >> 8);
+    const unsigned x = (c ^ m) & 0xFF;
+    return static_cast<Byte>(((x << (k % 8)) | (x >> (8 - k % 8))) & 0xFF);
+}
+
+TEST(OutputWriter, CipherAgainstIndependentDecipher)
+{
+    for (const std::string pw : {"K", "ABC", "SECRETPASSWD14"}) {
+        Fixture f(pw);
+        const std::uint16_t check = passwordCheckWord(Bytes(pw.begin(), pw.end()));
+        Bytes plain;
+        for (std::size_t i = 0; i < 3000; ++i) plain.push_back(static_cast<Byte>(i * 37 + i / 256));
+        for (std::size_t i = 0; i < 1500; ++i) f.out.coded(plain[i]);
+        f.out.syncPoint();  // restarts the cipher
+        for (std::size_t i = 1500; i < plain.size(); ++i) f.out.coded(plain[i]);
+        f.out.writeBuffer();
+        const Bytes& file = f.file.bytes;
+        ASSERT_EQ(file.size(), plain.size() + 4);
+        std::size_t mismatches = 0, same = 0;
+        for (std::size_t i = 0; i < 1500; ++i) {
+            mismatches += decipher(file[i], i, pw, check) != plain[i];
+            same += file[i] == plain[i];
+        }
+        for (std::size_t i = 1500; i < plain.size(); ++i)
+            mismatches += decipher(file[i + 4], i - 1500, pw, check) != plain[i];
+        EXPECT_EQ(mismatches, 0u) << pw;
+        EXPECT_LT(same, 100u) << pw;  // the cipher does change the bytes
+    }
+}
+
+TEST(OutputWriter, RawBytesAndBreaksAreNeverEnciphered)
+{
+    Fixture f("PW");
+    f.out.rawText("SFTSP");
+    f.out.syncPoint();
+    EXPECT_EQ(text(f.file.bytes, 0, 9), "SFTSP!\r\nZ");
+}
+
+TEST(FileLayout, EmptyWorksheetOffsets)
+{
+    Fixture f;
+    const LayoutPositions at = writeHeader(f.out, {true, false, false, true}, 0x1234);
+    EXPECT_EQ(at.headerFields, 24u);
+    EXPECT_EQ(at.tableField, 36u);
+    ASSERT_TRUE(writeFinish(f.out, at, 0x1234, NoFormulas()));
+    const Bytes& b = f.file.bytes;
+    ASSERT_EQ(b.size(), 167u);
+    EXPECT_EQ(text(b, 0, 12), "Z20YNNNYNNNY");
+    EXPECT_EQ(text(b, 12, 4), "!\r\nZ");
+    EXPECT_EQ(loadLE32(b.data() + 16), 0u);
+    EXPECT_EQ(text(b, 20, 4), "!\r\nZ");
+    EXPECT_EQ(loadLE16(b.data() + 24), 0x1234);
+    EXPECT_EQ(loadLE32(b.data() + 26), 55u);  // the dictionary
+    EXPECT_EQ(text(b, 30, 6), "!\r\nZ\nZ");
+    EXPECT_EQ(loadLE32(b.data() + 36), 71u);  // the pointer table
+    EXPECT_EQ(text(b, 40, 6), "!\r\nZ\nZ");
+    EXPECT_EQ(text(b, 46, 9), "SFTSP!\r\nZ");
+    EXPECT_EQ(b[55], 0);
+    EXPECT_EQ(b[56], 0);
+    EXPECT_EQ(b[57], '!');
+    EXPECT_EQ(text(b, 58, 13), "!\r\nZAPPTR!\r\nZ");
+    EXPECT_EQ(loadLE16(b.data() + 71), 0);
+    EXPECT_EQ(loadLE32(b.data() + 73), 141u);  // slot 0: the end text
+    for (std::size_t i = 77; i < 137; ++i) EXPECT_EQ(b[i], 0xEF) << i;
+    EXPECT_EQ(text(b, 137, 4), "!\r\nZ");
+    EXPECT_EQ(text(b, 141, 26), std::string(kEndText) + "!\r\n");
+}
+
+TEST(FileLayout, HeaderPlaceholdersStayWhenTheFinishNeverComes)
+{
+    Fixture f;
+    (void)writeHeader(f.out, {}, 0xABCD);
+    f.out.writeBuffer();
+    const Bytes& b = f.file.bytes;
+    ASSERT_EQ(b.size(), 46u);
+    EXPECT_EQ(text(b, 3, 9), "NNNNNNNNY");
+    for (std::size_t at : {24u, 26u, 28u}) EXPECT_EQ(loadLE16(b.data() + at), 0xABCD);
+    EXPECT_EQ(loadLE16(b.data() + 30), 0xAB00 | 'N');
+    EXPECT_EQ(loadLE16(b.data() + 36), 0x2121);
+    EXPECT_EQ(loadLE16(b.data() + 40), 0x2100 | 'N');
+}
