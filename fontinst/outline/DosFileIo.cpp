@@ -1,26 +1,7 @@
-// Whole-file reads and writes and the DOS-handle font file.
+// Whole-file writes and the DOS-handle font file.
 #include "fontinst/outline/DosFileIo.h"
 
 namespace karsel::outline {
-
-dos::Result<Bytes> readWholeFile(std::string_view dosName)
-{
-    auto h = dos::open(dosName, dos::access::read);
-    if (!h.ok()) return {{}, h.error};
-    Bytes data;
-    Byte buf[32768];
-    for (;;) {
-        auto n = dos::read(h.value, buf);
-        if (!n.ok()) {
-            (void)dos::close(h.value);
-            return {{}, n.error};
-        }
-        if (n.value == 0) break;
-        data.insert(data.end(), buf, buf + n.value);
-    }
-    (void)dos::close(h.value);
-    return {std::move(data), dos::err::none};
-}
 
 dos::Error writeWholeFile(std::string_view dosName, std::span<const Byte> bytes)
 {

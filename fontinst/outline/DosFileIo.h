@@ -1,17 +1,16 @@
-// Whole-file reads and writes and a font file over a DOS handle, for the outline tools and the
+// Whole-file writes and a font file over a DOS handle, for the outline tools and the
 // installer's main: the one place where the outline code meets the platform's file calls.
 #pragma once
 
 #include "base/Bytes.h"
 #include "fontinst/outline/OutlineFont.h"
+#include "fontinst/shared/CatalogueFile.h"
 #include "platform/Dos.h"
 
 #include <string_view>
 
 namespace karsel::outline {
 
-// The whole file; the error of the first failing call otherwise.
-[[nodiscard]] dos::Result<Bytes> readWholeFile(std::string_view dosName);
 // Creates (or empties) the file and writes the bytes; a short write is error 29.
 [[nodiscard]] dos::Error writeWholeFile(std::string_view dosName, std::span<const Byte> bytes);
 

@@ -96,9 +96,9 @@ DosGeneratorHost::~DosGeneratorHost()
 
 std::optional<Bytes> DosGeneratorHost::readFile(std::string_view path)
 {
-    auto data = readWholeFile(path);
-    if (!data.ok()) return std::nullopt;
-    return std::move(data.value);
+    auto data = fontinst::readWholeFile(path);
+    if (data.error != dos::err::none) return std::nullopt;
+    return std::move(data.bytes);
 }
 
 dos::Error DosGeneratorHost::tryOpenFont(std::string_view path)

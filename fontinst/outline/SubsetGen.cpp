@@ -137,6 +137,10 @@ bool runJob(const Job& job, std::string_view subsetDir, GeneratorHost& host, Err
         return false;
     }
     FontFile* file = host.openFont(job.font);
+    if (file == nullptr && host.stopped()) {
+        stop = true;
+        return false;
+    }
     if (file == nullptr) {
         log.report(kError, 105, false, "Failure loading compressed font \"%s\"", {job.font});
         return false;

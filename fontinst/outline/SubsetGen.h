@@ -39,6 +39,8 @@ public:
     [[nodiscard]] virtual std::uint32_t creationTime() = 0;
     // Called after each subset font with its path and the job's font path. False stops the run.
     [[nodiscard]] virtual bool fontMade(std::string_view outputPath, std::string_view fontPath) = 0;
+    // True when the host has ended the program (after a failed openFont): the run stops.
+    [[nodiscard]] virtual bool stopped() const { return false; }
 };
 
 struct Job {

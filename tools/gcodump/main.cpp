@@ -51,17 +51,17 @@ int main(int argc, char** argv)
         console::writeError(kUsage);
         return 2;
     }
-    auto data = readWholeFile(path);
-    if (!data.ok()) {
+    auto data = fontinst::readWholeFile(path);
+    if (data.error != dos::err::none) {
         console::writeError("gcodump: cannot read " + path + " (DOS error " + std::to_string(data.error) + ")\n");
         return 1;
     }
     StderrPort port;
     ErrorLog log(port);
     MemoryTable memory(log, nullptr);
-    BufferFontFile file(data.value);
+    BufferFontFile file(data.bytes);
     auto font = loadFont(file, log, memory);
     if (!font) return 1;
-    console::write(dumpFont(*font, data.value, options));
+    console::write(dumpFont(*font, data.bytes, options));
     return 0;
 }

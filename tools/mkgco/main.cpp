@@ -27,12 +27,12 @@ int main(int argc, char** argv)
         console::writeError(usage);
         return 2;
     }
-    auto text = readWholeFile(argv[1]);
-    if (!text.ok()) {
+    auto text = fontinst::readWholeFile(argv[1]);
+    if (text.error != dos::err::none) {
         console::writeError("mkgco: cannot read " + std::string(argv[1]) + " (DOS error " + std::to_string(text.error) + ")\n");
         return 1;
     }
-    auto parsed = parseGcoText(std::string_view(reinterpret_cast<const char*>(text.value.data()), text.value.size()));
+    auto parsed = parseGcoText(std::string_view(reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size()));
     if (!parsed.font) {
         console::writeError("mkgco: " + std::string(argv[1]) + ": " + parsed.error + "\n");
         return 1;
