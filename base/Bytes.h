@@ -2,6 +2,7 @@
 // format in the tree touches multi-byte fields only through these.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -163,6 +164,14 @@ public:
     void text(std::string_view s) { out_.insert(out_.end(), s.begin(), s.end()); }
     void zeros(std::size_t n) { out_.insert(out_.end(), n, 0); }
 
+    void putU8(std::size_t at, Byte v)
+    {
+        if (fits(at, 1)) out_[at] = v;
+    }
+    void putBytes(std::size_t at, std::span<const Byte> b)
+    {
+        if (fits(at, b.size())) std::copy(b.begin(), b.end(), out_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     void putLE16(std::size_t at, std::uint16_t v)
     {
         if (fits(at, 2)) storeLE16(out_.data() + at, v);

@@ -1,10 +1,12 @@
-// Reading the seed menu file: tree selection, menu loading and string readers.
+// Reading the seed menu file: opening it, tree selection, menu loading and string readers.
 #include "menutool/SAMUIFile.h"
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "menutool/TextBlock.h"
+#include "platform/Dos.h"
 
 namespace karsel::menutool {
 
@@ -106,5 +108,123 @@ std::string SeedMenu::sentenceName(std::uint16_t id)
 }
 
 void SeedMenu::dropCaches() { sentenceNames_.reset(); }
+
+}  // namespace karsel::menutool
+
+// ---- The seed on disk ---------------------------------------------------------------------
+
+
+namespace karsel::menutool {
+namespace {
+
+constexpr std::size_t kContainerHeader = 8;
+constexpr std::size_t kDirectoryEntry = 12;
+
+// The file kind test for a reader that expects 0x00DA: the word itself, or any word whose
+// high byte is 0xDA, 0xFE or 0xFD.
+bool seedKindAccepted(std::uint16_t stored)
+{
+    const Byte high = static_cast<Byte>(stored >> 8);
+    return stored == kSeedKind || high == 0xDA || high == 0xFE || high == 0xFD;
+}
+
+struct DirectoryEntry {
+    std::uint16_t id = 0;
+    std::uint16_t type = 0;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+}  // namespace
+
+// Reads of the seed's DOS file by absolute offset: one seek and one read each.
+class SeedFile::Source final : public MenuFileSource {
+public:
+    explicit Source(dos::Handle handle) : handle_(handle) {}
+    ~Source() override { close(); }
+
+    std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override
+    {
+        if (!open_ || offset > 0xFFFFFFFFu) return 0;
+        const dos::Result<std::uint32_t> at =
+            dos::seek(handle_, static_cast<std::int32_t>(static_cast<std::uint32_t>(offset)), dos::SeekFrom::start);
+        if (!at.ok()) return 0;
+        const dos::Result<std::size_t> got = dos::read(handle_, out);
+        return got.ok() ? got.value : 0;
+    }
+
+    void close()
+    {
+        if (open_) (void)dos::close(handle_);
+        open_ = false;
+    }
+
+    // The resource container's directory entry of (id, type), the first in directory order.
+    [[nodiscard]] std::optional<DirectoryEntry> find(std::uint16_t id, std::uint16_t type) const
+    {
+        for (const DirectoryEntry& e : directory_)
+            if (e.id == id && e.type == type) return e;
+        return std::nullopt;
+    }
+
+    // Reads the container header and directory; false when this is no resource file.
+    bool attach()
+    {
+        std::array<Byte, kContainerHeader> header{};
+        if (readAt(0, header) != header.size()) return false;
+        if (!seedKindAccepted(loadLE16(&header[6]))) return false;
+        const std::uint32_t dirOffset = loadLE32(&header[0]);
+        // The directory's size is computed in 16 bits, as the resource store does.
+        const std::uint16_t dirBytes = static_cast<std::uint16_t>(loadLE16(&header[4]) * kDirectoryEntry);
+        Bytes dir(dirBytes, 0);
+        if (dirBytes != 0 && readAt(dirOffset, dir) != dir.size()) return false;
+        for (std::size_t at = 0; at + kDirectoryEntry <= dir.size(); at += kDirectoryEntry)
+            directory_.push_back({loadLE16(&dir[at]), loadLE16(&dir[at + 2]), loadLE32(&dir[at + 4]),
+                                  loadLE32(&dir[at + 8])});
+        return true;
+    }
+
+    // Up to `limit` bytes of a resource from its start (the resource's own length bounds it).
+    Bytes readResource(const DirectoryEntry& e, std::size_t skip, std::size_t limit)
+    {
+        if (e.length <= skip) return {};
+        Bytes b(std::min<std::size_t>(limit, e.length - skip), 0);
+        b.resize(readAt(std::uint64_t{e.offset} + skip, b));
+        return b;
+    }
+
+private:
+    dos::Handle handle_;
+    bool open_ = true;
+    std::vector<DirectoryEntry> directory_;
+};
+
+std::unique_ptr<SeedFile> SeedFile::open(std::string_view dosName)
+{
+    const dos::Result<dos::Handle> h = dos::open(dosName, dos::access::readWrite | dos::access::denyWrite);
+    if (!h.ok()) return nullptr;
+    std::unique_ptr<SeedFile> file(new SeedFile);
+    file->source_ = std::make_unique<Source>(h.value);
+    Source& src = *file->source_;
+    if (!src.attach()) return nullptr;
+    const std::optional<DirectoryEntry> headerEntry = src.find(kHeaderId, kMenuRecordType);
+    const std::optional<DirectoryEntry> defaultsEntry = src.find(kGlobalDefaultsId, kValueType);
+    if (!headerEntry || !defaultsEntry) return nullptr;
+    Bytes headerBytes = src.readResource(*headerEntry, 0, MenuFileHeader::kSize);
+    headerBytes.resize(MenuFileHeader::kSize, 0);  // a short header resource reads as zeros
+    const Bytes lengthWord = src.readResource(*defaultsEntry, 0, 2);
+    if (lengthWord.size() != 2) return nullptr;
+    const Bytes defaults = src.readResource(*defaultsEntry, 2, loadLE16(lengthWord.data()));
+    file->seed_ = std::make_unique<SeedMenu>(src, *decodeHeader(headerBytes), GlblDefault(defaults));
+    return file;
+}
+
+SeedFile::~SeedFile() { close(); }
+
+void SeedFile::close()
+{
+    if (seed_) seed_->dropCaches();
+    if (source_) source_->close();
+}
 
 }  // namespace karsel::menutool

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/Bytes.h"
 #include "menutool/GlblDefault.h"
@@ -91,5 +93,32 @@ private:
 // A stored string at `id` of a section image: length byte then compressed bytes, cut to what
 // the image holds; the text at most 255 characters.
 [[nodiscard]] std::string stringInSection(std::span<const Byte> section, std::uint16_t id);
+
+}  // namespace karsel::menutool
+
+namespace karsel::menutool {
+
+// The seed opened from a file: open read/write with others denied writing, attached as a
+// resource file of kind 0x00DA, its header (type 9, id 0) and global defaults (value 16001)
+// read. The tree is not yet selected.
+class SeedFile {
+public:
+    // Nothing when the file cannot be opened read/write, is not a resource file of an
+    // accepted kind, or lacks the header or the global defaults.
+    [[nodiscard]] static std::unique_ptr<SeedFile> open(std::string_view dosName);
+    ~SeedFile();
+    SeedFile(const SeedFile&) = delete;
+    SeedFile& operator=(const SeedFile&) = delete;
+
+    [[nodiscard]] SeedMenu& seed() { return *seed_; }
+    // Drops the caches and closes the file; also done by the destructor.
+    void close();
+
+private:
+    class Source;
+    SeedFile() = default;
+    std::unique_ptr<Source> source_;
+    std::unique_ptr<SeedMenu> seed_;
+};
 
 }  // namespace karsel::menutool

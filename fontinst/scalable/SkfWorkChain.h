@@ -1,0 +1,70 @@
+// The one chain of working blocks that a subset run takes all its tables from; the chain is
+// released as a whole when the run ends, on success and on failure alike.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+
+namespace karsel::scalable {
+
+class WorkChain {
+public:
+    // `limit` caps the bytes held at once; a request beyond it fails like an exhausted heap.
+    explicit WorkChain(std::size_t limit) : limit_(limit) {}
+    ~WorkChain() { releaseAll(); }
+    WorkChain(const WorkChain&) = delete;
+    WorkChain& operator=(const WorkChain&) = delete;
+
+    // A zeroed block of `count` values, or an empty span when memory runs out (then
+    // exhausted() is true). A count of 0 gives an empty span and is not a failure.
+    template <typename T>
+    [[nodiscard]] std::span<T> take(std::size_t count)
+    {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+        static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        if (count == 0) return {};
+        if (count > limit_ / sizeof(T)) {
+            exhausted_ = true;
+            return {};
+        }
+        void* p = grab(count * sizeof(T));
+        if (!p) return {};
+        return {std::launder(static_cast<T*>(p)), count};
+    }
+
+    // Gives one block back before the chain ends.
+    template <typename T>
+    void give(std::span<T> block)
+    {
+        if (!block.empty()) drop(block.data());
+    }
+
+    [[nodiscard]] bool exhausted() const { return exhausted_; }
+    [[nodiscard]] std::size_t blocksHeld() const { return blocks_; }
+    [[nodiscard]] std::size_t bytesHeld() const { return held_; }
+    void releaseAll();
+
+private:
+    struct Header {
+        Header* prev;
+        Header* next;
+        std::size_t bytes;
+    };
+    static constexpr std::size_t kHeaderBytes = 32;
+    static_assert(sizeof(Header) <= kHeaderBytes);
+
+    void* grab(std::size_t bytes);
+    void drop(void* payload);
+
+    std::size_t limit_;
+    std::size_t held_ = 0;
+    std::size_t blocks_ = 0;
+    Header* head_ = nullptr;
+    bool exhausted_ = false;
+};
+
+}  // namespace karsel::scalable

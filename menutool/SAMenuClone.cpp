@@ -1,0 +1,243 @@
+// The new menu builder over a seed and a byte target: copies, string groups, menu records,
+// pick records and the template rule.
+#include "menutool/SAMenuClone.h"
+
+#include <algorithm>
+#include <array>
+
+#include "menutool/SAMenuUI.h"
+#include "menutool/TextBlock.h"
+
+namespace karsel::menutool {
+namespace {
+
+constexpr std::size_t kNameWidthLimit = 80;
+constexpr std::size_t kLastTreeEntry = kTreeEntries - 1;
+constexpr std::size_t kFirstCommandByte = 16;  // command data: bytes 16 to 27 of a pick record
+
+TreeEntry& groupOwner(MenuFileHeader& header) { return header.trees[1]; }
+
+}  // namespace
+
+bool MemoryTarget::writeAt(std::uint32_t offset, std::span<const Byte> bytes)
+{
+    const std::size_t end = std::size_t{offset} + bytes.size();
+    if (end > bytes_.size()) bytes_.resize(end, 0);
+    std::copy(bytes.begin(), bytes.end(), bytes_.begin() + offset);
+    return true;
+}
+
+std::size_t MemoryTarget::readAt(std::uint32_t offset, std::span<Byte> out)
+{
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min(out.size(), bytes_.size() - offset);
+    std::copy_n(bytes_.begin() + offset, n, out.begin());
+    return n;
+}
+
+SAMenuClone::SAMenuClone(SeedMenu& seed, MenuFileTarget& target, BuildProgress progress)
+    : seed_(seed), target_(target), progress_(std::move(progress)), header_(seed.header()),
+      n0_(seed.baseMenuCount())
+{
+}
+
+// Seed bytes [start, end) to the end of the new file, through a buffer of 1024 bytes.
+bool SAMenuClone::copyRange(std::uint32_t start, std::uint32_t end)
+{
+    std::array<Byte, kCopyChunk> buffer{};
+    while (start < end) {
+        const std::size_t n = std::min<std::size_t>(kCopyChunk, end - start);
+        const std::span<Byte> chunk(buffer.data(), n);
+        if (seed_.source().readAt(start, chunk) != n) return false;
+        if (!target_.writeAt(target_.length(), chunk)) return false;
+        start += static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+// A section of another tree, copied to the end of the new file; `offset` becomes its new place.
+bool SAMenuClone::appendSection(std::uint32_t& offset, std::uint32_t size)
+{
+    const std::uint32_t from = offset;
+    offset = target_.length();
+    return copyRange(from, from + size);
+}
+
+bool SAMenuClone::create(std::uint16_t menuCount)
+{
+    const TreeEntry& base = header_.trees[0];
+    if (!copyRange(0, base.pickAreaOffset + std::uint32_t{base.pickAreaSize})) return false;
+    const std::size_t selected = seed_.selectedEntry();
+    const std::size_t treeCount = std::min<std::size_t>(header_.treeCount, kLastTreeEntry);
+    const MenuFileHeader& old = seed_.header();
+    std::size_t d = treeCount;
+    for (std::size_t s = treeCount; s >= 1; --s) {
+        if (s == selected) continue;
+        TreeEntry entry = old.trees[s];
+        if (!appendSection(entry.namesOffset, entry.namesSize) ||
+            !appendSection(entry.descriptionsOffset, entry.descriptionsSize) ||
+            !appendSection(entry.menuDirOffset, std::uint32_t{entry.menuCount} * MenuRec::kSize) ||
+            !appendSection(entry.pickAreaOffset, entry.pickAreaSize))
+            return false;
+        header_.trees[d--] = entry;
+    }
+    TreeEntry& fresh = groupOwner(header_);
+    fresh = old.trees[selected];
+    fresh.namesOffset = 0;
+    fresh.descriptionsOffset = 0;
+    fresh.namesSize = 1;
+    fresh.descriptionsSize = 1;
+    fresh.menuCount = menuCount;
+    return true;
+}
+
+// One compressed text into a group of the new entry 1: the group starts (with its byte 0) at
+// the end of the file when its first string comes.
+std::optional<std::uint16_t> SAMenuClone::storeString(std::span<const Byte> packed, StringGroup group)
+{
+    if (packed.empty()) return std::uint16_t{0};
+    TreeEntry& entry = groupOwner(header_);
+    std::uint32_t& offset = group == StringGroup::Names ? entry.namesOffset : entry.descriptionsOffset;
+    std::uint16_t& size = group == StringGroup::Names ? entry.namesSize : entry.descriptionsSize;
+    if (std::size_t{size} + 1 + packed.size() > 0xFFFF) return std::nullopt;  // the group's 16-bit size
+    if (size == 1) {
+        offset = target_.length();
+        const Byte zero = 0;
+        if (!target_.writeAt(offset, std::span<const Byte>(&zero, 1))) return std::nullopt;
+    }
+    Bytes stored;
+    stored.reserve(packed.size() + 1);
+    stored.push_back(static_cast<Byte>(packed.size()));
+    stored.insert(stored.end(), packed.begin(), packed.end());
+    if (!target_.writeAt(offset + size, stored)) return std::nullopt;
+    const std::uint16_t id = size;
+    size = static_cast<std::uint16_t>(size + stored.size());
+    return id;
+}
+
+bool SAMenuClone::storeStrings(MenuTable& menus, const StringPool& pool, StringGroup group, std::uint16_t m,
+                               unsigned depth)
+{
+    if (m >= menus.size() || depth > menus.size()) return false;  // the reader never links upwards
+    if (progress_) progress_(m);
+    MenuEntry& menu = menus[m];
+    for (std::size_t i = 0; i < menu.pickCount && i < kMaxPicks; ++i) {
+        PickEntry& pick = menu.picks[i];
+        std::uint16_t& handle = group == StringGroup::Names ? pick.name : pick.description;
+        const std::optional<std::uint16_t> id = storeString(pool.fetch(handle), group);
+        if (!id) return false;
+        handle = *id;
+        if (pick.submenu != kNone && !storeStrings(menus, pool, group, pick.submenu, depth + 1)) return false;
+    }
+    return true;
+}
+
+bool SAMenuClone::storeNames(MenuTable& menus, const StringPool& pool)
+{
+    return storeStrings(menus, pool, StringGroup::Names, 0, 0);
+}
+
+bool SAMenuClone::storeDescriptions(MenuTable& menus, const StringPool& pool)
+{
+    return storeStrings(menus, pool, StringGroup::Descriptions, 0, 0);
+}
+
+bool SAMenuClone::prepareMenus()
+{
+    TreeEntry& entry = groupOwner(header_);
+    entry.menuDirOffset = target_.length();
+    const std::size_t directorySize = std::size_t{entry.menuCount} * MenuRec::kSize;
+    entry.pickAreaOffset = entry.menuDirOffset + static_cast<std::uint32_t>(directorySize);
+    entry.pickAreaSize = 0;
+    const Bytes zeros(directorySize, 0);
+    return target_.writeAt(entry.menuDirOffset, zeros);
+}
+
+// The length of a stored name read back from the new file, at most 80 characters. Id 0 is the
+// empty name (with no names stored the group offset is 0, the container header).
+std::size_t SAMenuClone::nameWidth(std::uint16_t nameId)
+{
+    if (nameId == 0) return 0;
+    const TreeEntry& entry = groupOwner(header_);
+    Byte length = 0;
+    if (target_.readAt(entry.namesOffset + nameId, std::span<Byte>(&length, 1)) != 1) return 0;
+    Bytes packed(length);
+    packed.resize(target_.readAt(entry.namesOffset + nameId + 1, packed));
+    return decompressText(packed, kNameWidthLimit).size();
+}
+
+// Command data, template word, template submenu and flag bits from the first pick of the
+// template menu of the pick's sentence; the menu's template byte is raised to that menu's.
+void SAMenuClone::applyTemplate(PickRec& pick, MenuRec& menu)
+{
+    const std::uint16_t t = keyToTemplate(seed_, pick.sentenceKey);
+    if (t == kNone) return;
+    const LoadedMenu templ = seed_.loadMenu(t);
+    if (templ.pickCount == 0) return;  // no first pick to take the command data from
+    const PickRec& first = templ.picks[0];
+    pick.commandData = first.commandData;
+    if (first.submenu != kNone) {
+        pick.submenu = first.submenu;
+        pick.flags |= kFlagTemplateSubmenu;
+    }
+    pick.templateWord = first.templateWord;
+    pick.flags |= first.flags & kFlagTemplateBits;
+    menu.templateByte = std::max(menu.templateByte, templ.rec.templateByte);
+}
+
+bool SAMenuClone::writeMenu(const MenuTable& menus, std::uint16_t m, unsigned depth)
+{
+    if (m >= menus.size() || depth > menus.size()) return false;
+    if (progress_) progress_(m);
+    const MenuEntry& menu = menus[m];
+    const std::size_t count = std::min<std::size_t>(menu.pickCount, kMaxPicks);
+    TreeEntry& entry = groupOwner(header_);
+    MenuRec rec;
+    rec.pickCount = static_cast<std::uint16_t>(count);
+    rec.pickOffset = entry.pickAreaSize;
+    std::size_t width = 0;
+    Bytes picks;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PickEntry& p = menu.picks[i];
+        width = std::max(width, nameWidth(p.name));
+        PickRec pick;
+        pick.flags = exitFlag(p.exitAction);
+        if (p.hasDescription) pick.flags |= kFlagHasDescription;
+        if (p.statusOnly) pick.flags |= kFlagStatusOnly;
+        pick.templateWord = kNoTemplateWord;
+        pick.nameId = p.name;
+        pick.descriptionId = p.description;
+        pick.commandData = {};  // what no template fills stays zero
+        pick.sentenceKey = p.sentenceKey;
+        pick.submenu = kNone;
+        applyTemplate(pick, rec);
+        if (p.submenu != kNone) {
+            pick.submenu = static_cast<std::uint16_t>(p.submenu + n0_);
+            pick.flags |= kFlagSubmenu;
+        }
+        pick.queryValue = p.queryValue;
+        pick.hotKeyPos = p.hotKeyPos;
+        pick.hotKeyChar = p.hotKeyChar;
+        const Bytes encoded = encodePickRec(pick);
+        picks.insert(picks.end(), encoded.begin(), encoded.end());
+    }
+    rec.width = static_cast<std::uint8_t>(width + 1);
+    if (std::size_t{entry.pickAreaSize} + picks.size() > 0xFFFF) return false;  // the 16-bit pick area
+    if (!target_.writeAt(entry.menuDirOffset + std::uint32_t{m} * MenuRec::kSize, encodeMenuRec(rec)) ||
+        !target_.writeAt(entry.pickAreaOffset + entry.pickAreaSize, picks))
+        return false;
+    entry.pickAreaSize = static_cast<std::uint16_t>(entry.pickAreaSize + picks.size());
+    for (std::size_t i = 0; i < count; ++i)
+        if (menu.picks[i].submenu != kNone && !writeMenu(menus, menu.picks[i].submenu, depth + 1)) return false;
+    return true;
+}
+
+bool SAMenuClone::writeMenus(const MenuTable& menus) { return writeMenu(menus, 0, 0); }
+
+bool SAMenuClone::build(MenuTable& menus, const StringPool& pool, std::uint16_t menuCount)
+{
+    return create(menuCount) && storeNames(menus, pool) && storeDescriptions(menus, pool) && prepareMenus() &&
+           writeMenus(menus);
+}
+
+}  // namespace karsel::menutool

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# One scenario of newmuks write mode, run in a fresh folder: ./run.sh CASE
+set -euo pipefail
+case_name=$1
+BIN="$KARSEL_BUILD_DIR/bin"
+SRC="$KARSEL_SOURCE_DIR"
+GOLDEN="$SRC/tests/data/newmuks-write/karsel.spec"
+WORK=$(mktemp -d)
+trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
+cd "$WORK"
+unset KARSEL_FAULT KARSEL_DRIVE_C
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# expect_output EXPECTED ACTUAL_FILE: the bytes must be equal.
+expect_bytes() { cmp -s "$1" "$2" || { diff <(od -c "$1") <(od -c "$2") | head -20 >&2; fail "$3"; }; }
+
+"$BIN/mkmenu" "$SRC/demo/karsel.mudesc" karsel.mu
+# A seed without tree 700, global defaults or header, and a file that is no resource file.
+printf 'tree 100\nmenu\npick "x"\n' > small.mudesc
+printf 'omit defaults\n' | cat - small.mudesc > nodefaults.mudesc
+printf 'omit header\n' | cat - small.mudesc > noheader.mudesc
+"$BIN/mkmenu" nodefaults.mudesc nodefaults.mu
+"$BIN/mkmenu" noheader.mudesc noheader.mu
+printf 'not a menu file at all' > text.mu
+
+case $case_name in
+golden)
+    # The text in a file: exactly the reviewed golden text.
+    "$BIN/newmuks" karsel.mu out.txt > screen.txt
+    expect_bytes "$GOLDEN" out.txt "file text differs from the golden text"
+    ;;
+screen)
+    # Without a spec file the same text goes to the screen, with no progress characters.
+    "$BIN/newmuks" karsel.mu > screen.txt
+    expect_bytes "$GOLDEN" screen.txt "screen text differs from the golden text"
+    ;;
+progress)
+    # Writing to a file shows only the turning progress characters, each followed by a
+    # backspace: one per menu of the tree (8 menus).
+    "$BIN/newmuks" "$WORK/KARSEL.MU" out.txt > screen.txt
+    printf '|\b/\b-\b\\\b|\b/\b-\b\\\b' > expected.txt
+    expect_bytes expected.txt screen.txt "progress characters"
+    ;;
+no_seed)
+    # The seed extension is forced to .MU, whatever was typed.
+    "$BIN/newmuks" nosuch.dat > screen.txt
+    printf 'Cannot open: nosuch.MU\r\n' > expected.txt
+    expect_bytes expected.txt screen.txt "missing seed"
+    ;;
+read_only)
+    cp karsel.mu ro.mu && chmod a-w ro.mu
+    "$BIN/newmuks" ro.mu out.txt > screen.txt
+    printf 'Cannot open: ro.MU\r\n' > expected.txt
+    expect_bytes expected.txt screen.txt "read-only seed"
+    ;;
+not_resource)
+    "$BIN/newmuks" text.mu > screen.txt
+    printf 'Cannot open: text.MU\r\n' > expected.txt
+    expect_bytes expected.txt screen.txt "not a resource file"
+    ;;
+no_defaults)
+    "$BIN/newmuks" nodefaults.mu > screen.txt
+    printf 'Cannot open: nodefaults.MU\r\n' > expected.txt
+    expect_bytes expected.txt screen.txt "seed without global defaults"
+    ;;
+no_header)
+    "$BIN/newmuks" noheader.mu > screen.txt
+    printf 'Cannot open: noheader.MU\r\n' > expected.txt
+    expect_bytes expected.txt screen.txt "seed without header"
+    ;;
+cannot_create)
+    # The spec file's folder does not exist: the message, then the whole text on the screen.
+    "$BIN/newmuks" karsel.mu "$WORK/missing/spec.txt" > screen.txt
+    { printf 'Cannot create: %s\r\n' "$WORK/missing/spec.txt"; cat "$GOLDEN"; } > expected.txt
+    expect_bytes expected.txt screen.txt "cannot create"
+    ;;
+write_error)
+    # The disk fills up at the fifth write into the spec file: the text stops there and the
+    # failure is reported after the progress characters shown so far.
+    KARSEL_FAULT='write:5=0@SPEC.TXT' "$BIN/newmuks" karsel.mu spec.txt > screen.txt
+    printf '|\b/\bCannot write: spec.txt\r\n' > expected.txt
+    expect_bytes expected.txt screen.txt "write error report"
+    head -c "$(stat -c %s spec.txt)" "$GOLDEN" > expected.txt
+    expect_bytes expected.txt spec.txt "text before the failed write"
+    [ "$(stat -c %s spec.txt)" -lt "$(stat -c %s "$GOLDEN")" ] || fail "text not cut"
+    ;;
+question_spec)
+    # A "?" in second place is a spec file name like any other (write mode, not check mode);
+    # DOS refuses the name, so the text comes on the screen.
+    "$BIN/newmuks" karsel.mu '?' > screen.txt
+    { printf 'Cannot create: ?\r\n'; cat "$GOLDEN"; } > expected.txt
+    expect_bytes expected.txt screen.txt "a spec file named ?"
+    ;;
+*)
+    fail "unknown case $case_name"
+    ;;
+esac
+echo "ok $case_name"
