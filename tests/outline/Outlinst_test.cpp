@@ -198,5 +198,32 @@ TEST(Outlinst, FloppyDisketteAfterDiskette)
     EXPECT_TRUE(has(s.dump("Eps0.sfo"), "char 0 id 65 width 600"));
 }
 
+// The font dialogue on a floppy: the diskette is taken out while the job runs ("Gimme a
+// break"), and when it comes back the font is not on it ("Put disk 2 of 2").
+TEST(Outlinst, FloppyFontDialogue)
+{
+    Install s;
+    std::filesystem::create_directories(s.path("floppy"));
+    std::filesystem::copy_file(s.path("gco/DELTA.TDF"), s.path("floppy/DELTA.TDF"));
+    s.put("k/OUTLINST.DAT", "");
+    std::string out = s.path(".out");
+    std::string script =
+        "wait_for() { for i in $(seq 1 200); do [ \"$(grep -c \"$1\" '" + out + "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n"
+        "wait_for 'Please type font name' 1; mv '" + s.path("floppy") + "' '" + s.path("out") + "'; printf 'Delta\\n'\n"
+        "wait_for 'Gimme a break, close the door and press any key' 1; mv '" + s.path("out") + "' '" + s.path("floppy") + "'; printf x\n"
+        "wait_for 'Put disk 2 of 2 into drive A' 1; cp '" + s.path("gco/DELTA.GCO") + "' '" + s.path("floppy/DELTA.GCO") + "'; printf x\n"
+        "wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf N\n";
+    s.put("feed.sh", script);
+    std::string line = "cd '" + s.path("run") + "' && bash '" + s.path("feed.sh") + "' | env KARSEL_DRIVE_C='" + s.path("") +
+                       "' KARSEL_DRIVE_A='" + s.path("floppy") + "' " + bin("outlinst") + " 'a:,ascii,C:\\k' > '" + out + "' 2> '" +
+                       s.path(".err") + "'";
+    int rc = std::system(line.c_str());
+    std::string o = s.get(".out");
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << o;
+    EXPECT_TRUE(has(o, "Put disk 2 of 2 into drive A\nPress any key to continue or ESC to abort installation)\n")) << o;
+    EXPECT_TRUE(has(o, "'C:\\k\\Delt.sfo'")) << o;
+    EXPECT_TRUE(has(s.dump("Delt.sfo"), "char 0 id 65 width 600"));
+}
+
 }  // namespace
 }  // namespace karsel::outline::e2e
