@@ -233,6 +233,20 @@ no_space)
     [ ! -e inst/DELTA.TDF ] || fail "partial copy kept"
     host_unchanged
     ;;
+copy_faults)
+    # A write that comes up short (18) or a close that fails (13): the half-written file goes,
+    # and with a failed source font its typeface's description file too.
+    for t in '18|write:1@DELTA.TDF|DELTA' '13|close:1@ECHO.SKF|ECHO'; do
+        IFS='|' read -r n rule face <<< "$t"
+        rm -rf inst && cp -r pk/host inst
+        set +e; KARSEL_FAULT=$rule "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt; status=$?; set -e
+        expect_exit $status 1
+        case $n in 18) m="Can't write destination file!" ;; 13) m="Unable to close file!" ;; esac
+        expect_tail $'\n'"$m"$'\n'"$STOP" screen.txt "status $n"
+        [ ! -e "inst/$face.TDF" ] && [ ! -e "inst/$face.SKF" ] || fail "status $n: $(ls inst)"
+        host_unchanged
+    done
+    ;;
 bad_tfp)
     # A file name in tfp.cfg with a directory part is refused (status 11): nothing outside the
     # package is read and nothing outside the location is written.
