@@ -2,6 +2,8 @@
 // input, output and error in files of the folder.
 #pragma once
 
+#include "platform/TestFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,41 +20,16 @@ inline std::string bin(const std::string& name)
     return (self.parent_path().parent_path() / "bin" / name).string();
 }
 
-class Scratch {
+// A scratch folder (mapped as C: in this process too) in which the programs run.
+class Scratch : public karsel::testing::TestFolder {
 public:
-    Scratch()
-    {
-        char tmpl[] = "/tmp/kolXXXXXX";
-        root_ = mkdtemp(tmpl);
-    }
-    ~Scratch()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    std::string path(const std::string& rel) const { return root_ + "/" + rel; }
-    void put(const std::string& rel, const std::string& content) const
-    {
-        std::filesystem::create_directories(std::filesystem::path(path(rel)).parent_path());
-        std::ofstream(path(rel), std::ios::binary) << content;
-    }
-    std::string get(const std::string& rel) const
-    {
-        std::ifstream in(path(rel), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    bool exists(const std::string& rel) const { return std::filesystem::exists(path(rel)); }
-
     // Runs a command line in folder `cwd` (relative to the scratch root) with `env` settings in
     // front and the text `input` on standard input; returns the exit status. Standard output
     // and error land in out and err.
     int run(const std::string& cwd, const std::string& command, const std::string& input = "", const std::string& env = "")
     {
         put(".in", input);
-        std::string line = "cd '" + path(cwd) + "' && env KARSEL_DRIVE_C='" + root_ + "' " + env + " " + command + " < '" +
+        std::string line = "cd '" + path(cwd) + "' && env KARSEL_DRIVE_C='" + root() + "' " + env + " " + command + " < '" +
                            path(".in") + "' > '" + path(".out") + "' 2> '" + path(".err") + "'";
         int rc = std::system(line.c_str());
         out = get(".out");
@@ -61,9 +38,6 @@ public:
     }
 
     std::string out, err;
-
-private:
-    std::string root_;
 };
 
 }  // namespace karsel::outline::e2e
