@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::size_t kNameWidthLimit = 80;
 constexpr std::size_t kLastTreeEntry = kTreeEntries - 1;
-constexpr std::size_t kFirstCommandByte = 16;  // command data: bytes 16 to 27 of a pick record
 
 TreeEntry& groupOwner(MenuFileHeader& header) { return header.trees[1]; }
 
