@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "common/Terminal.h"
 #include "menutool/MenuSpecReader.h"
 #include "menutool/SAMUIFile.h"
 #include "menutool/SAMenuClone.h"
 #include "menutool/SAMenuCloneFile.h"
 #include "menutool/SAMenuUI.h"
 #include "menutool/WriteMode.h"
-#include "platform/Console.h"
 #include "platform/Dos.h"
 
 namespace karsel::menutool {
@@ -86,7 +86,7 @@ SpecModeResult runSpecMode(std::string_view seedName, std::string_view specName,
     MenuSpecReader reader(*text, lookup, basics, [](unsigned count) { showProgress(count, false); });
     switch (reader.readTree()) {
     case MenuSpecReader::Outcome::NoTree: return SpecModeResult::done;
-    case MenuSpecReader::Outcome::Failed: console::write(reader.report()); return SpecModeResult::done;
+    case MenuSpecReader::Outcome::Failed: common::WriteString(reader.report()); return SpecModeResult::done;
     case MenuSpecReader::Outcome::Parsed: break;
     }
     if (!newName.empty()) buildNewMenu(seed, reader, newName);
