@@ -19,6 +19,38 @@ std::size_t MemorySource::readAt(std::uint64_t offset, std::span<Byte> out)
     return n;
 }
 
+const BlockCache::Block& BlockCache::block(std::uint64_t start)
+{
+    Block* oldest = &blocks_[0];
+    for (Block& b : blocks_) {
+        if (b.start == start) {
+            b.lastUse = ++clock_;
+            return b;
+        }
+        if (b.lastUse < oldest->lastUse) oldest = &b;
+    }
+    oldest->start = start;
+    oldest->size = inner_.readAt(start, oldest->data);
+    oldest->lastUse = ++clock_;
+    return *oldest;
+}
+
+std::size_t BlockCache::readAt(std::uint64_t offset, std::span<Byte> out)
+{
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::uint64_t at = offset + done;
+        const Block& b = block(at - at % kBlockSize);
+        const std::size_t within = static_cast<std::size_t>(at % kBlockSize);
+        if (within >= b.size) break;  // the end of the file (or a read error) lies here
+        const std::size_t n = std::min(out.size() - done, b.size - within);
+        std::copy_n(b.data.begin() + static_cast<std::ptrdiff_t>(within), n, out.begin() + static_cast<std::ptrdiff_t>(done));
+        done += n;
+        if (b.size < kBlockSize && within + n >= b.size) break;
+    }
+    return done;
+}
+
 std::string stringInSection(std::span<const Byte> section, std::uint16_t id)
 {
     if (id == 0 || id >= section.size()) return {};
@@ -111,8 +143,7 @@ void SeedMenu::dropCaches() { sentenceNames_.reset(); }
 
 }  // namespace karsel::menutool
 
-// ---- The seed on disk ---------------------------------------------------------------------
-
+// ---- Opening a seed ------------------------------------------------------------------------
 
 namespace karsel::menutool {
 namespace {
@@ -135,7 +166,58 @@ struct DirectoryEntry {
     std::uint32_t length = 0;
 };
 
+// The container's directory; nothing when the source is no resource file of a seed kind.
+std::optional<std::vector<DirectoryEntry>> readDirectory(MenuFileSource& source)
+{
+    std::array<Byte, kContainerHeader> header{};
+    if (source.readAt(0, header) != header.size()) return std::nullopt;
+    if (!seedKindAccepted(loadLE16(&header[6]))) return std::nullopt;
+    const std::uint32_t dirOffset = loadLE32(&header[0]);
+    // The directory's size is computed in 16 bits, as the resource store does.
+    const std::uint16_t dirBytes = static_cast<std::uint16_t>(loadLE16(&header[4]) * kDirectoryEntry);
+    Bytes dir(dirBytes, 0);
+    if (dirBytes != 0 && source.readAt(dirOffset, dir) != dir.size()) return std::nullopt;
+    std::vector<DirectoryEntry> entries;
+    for (std::size_t at = 0; at + kDirectoryEntry <= dir.size(); at += kDirectoryEntry)
+        entries.push_back({loadLE16(&dir[at]), loadLE16(&dir[at + 2]), loadLE32(&dir[at + 4]), loadLE32(&dir[at + 8])});
+    return entries;
+}
+
+// The first entry of (id, type) in directory order.
+const DirectoryEntry* findEntry(const std::vector<DirectoryEntry>& directory, std::uint16_t id, std::uint16_t type)
+{
+    for (const DirectoryEntry& e : directory)
+        if (e.id == id && e.type == type) return &e;
+    return nullptr;
+}
+
+// Up to `limit` bytes of a resource after its first `skip` bytes; its own length bounds it.
+Bytes readResource(MenuFileSource& source, const DirectoryEntry& e, std::size_t skip, std::size_t limit)
+{
+    if (e.length <= skip) return {};
+    Bytes b(std::min<std::size_t>(limit, e.length - skip), 0);
+    b.resize(source.readAt(std::uint64_t{e.offset} + skip, b));
+    return b;
+}
+
 }  // namespace
+
+std::optional<SeedParts> readSeedParts(MenuFileSource& source)
+{
+    const std::optional<std::vector<DirectoryEntry>> directory = readDirectory(source);
+    if (!directory) return std::nullopt;
+    const DirectoryEntry* headerEntry = findEntry(*directory, kHeaderId, kMenuRecordType);
+    const DirectoryEntry* defaultsEntry = findEntry(*directory, kGlobalDefaultsId, kValueType);
+    if (!headerEntry || !defaultsEntry) return std::nullopt;
+    Bytes headerBytes = readResource(source, *headerEntry, 0, MenuFileHeader::kSize);
+    headerBytes.resize(MenuFileHeader::kSize, 0);  // a short header resource reads as zeros
+    const Bytes lengthWord = readResource(source, *defaultsEntry, 0, 2);
+    if (lengthWord.size() != 2) return std::nullopt;
+    SeedParts parts;
+    parts.header = *decodeHeader(headerBytes);
+    parts.defaults = readResource(source, *defaultsEntry, 2, loadLE16(lengthWord.data()));
+    return parts;
+}
 
 // Reads of the seed's DOS file by absolute offset: one seek and one read each.
 class SeedFile::Source final : public MenuFileSource {
@@ -159,44 +241,9 @@ public:
         open_ = false;
     }
 
-    // The resource container's directory entry of (id, type), the first in directory order.
-    [[nodiscard]] std::optional<DirectoryEntry> find(std::uint16_t id, std::uint16_t type) const
-    {
-        for (const DirectoryEntry& e : directory_)
-            if (e.id == id && e.type == type) return e;
-        return std::nullopt;
-    }
-
-    // Reads the container header and directory; false when this is no resource file.
-    bool attach()
-    {
-        std::array<Byte, kContainerHeader> header{};
-        if (readAt(0, header) != header.size()) return false;
-        if (!seedKindAccepted(loadLE16(&header[6]))) return false;
-        const std::uint32_t dirOffset = loadLE32(&header[0]);
-        // The directory's size is computed in 16 bits, as the resource store does.
-        const std::uint16_t dirBytes = static_cast<std::uint16_t>(loadLE16(&header[4]) * kDirectoryEntry);
-        Bytes dir(dirBytes, 0);
-        if (dirBytes != 0 && readAt(dirOffset, dir) != dir.size()) return false;
-        for (std::size_t at = 0; at + kDirectoryEntry <= dir.size(); at += kDirectoryEntry)
-            directory_.push_back({loadLE16(&dir[at]), loadLE16(&dir[at + 2]), loadLE32(&dir[at + 4]),
-                                  loadLE32(&dir[at + 8])});
-        return true;
-    }
-
-    // Up to `limit` bytes of a resource from its start (the resource's own length bounds it).
-    Bytes readResource(const DirectoryEntry& e, std::size_t skip, std::size_t limit)
-    {
-        if (e.length <= skip) return {};
-        Bytes b(std::min<std::size_t>(limit, e.length - skip), 0);
-        b.resize(readAt(std::uint64_t{e.offset} + skip, b));
-        return b;
-    }
-
 private:
     dos::Handle handle_;
     bool open_ = true;
-    std::vector<DirectoryEntry> directory_;
 };
 
 std::unique_ptr<SeedFile> SeedFile::open(std::string_view dosName)
@@ -205,17 +252,10 @@ std::unique_ptr<SeedFile> SeedFile::open(std::string_view dosName)
     if (!h.ok()) return nullptr;
     std::unique_ptr<SeedFile> file(new SeedFile);
     file->source_ = std::make_unique<Source>(h.value);
-    Source& src = *file->source_;
-    if (!src.attach()) return nullptr;
-    const std::optional<DirectoryEntry> headerEntry = src.find(kHeaderId, kMenuRecordType);
-    const std::optional<DirectoryEntry> defaultsEntry = src.find(kGlobalDefaultsId, kValueType);
-    if (!headerEntry || !defaultsEntry) return nullptr;
-    Bytes headerBytes = src.readResource(*headerEntry, 0, MenuFileHeader::kSize);
-    headerBytes.resize(MenuFileHeader::kSize, 0);  // a short header resource reads as zeros
-    const Bytes lengthWord = src.readResource(*defaultsEntry, 0, 2);
-    if (lengthWord.size() != 2) return nullptr;
-    const Bytes defaults = src.readResource(*defaultsEntry, 2, loadLE16(lengthWord.data()));
-    file->seed_ = std::make_unique<SeedMenu>(src, *decodeHeader(headerBytes), GlblDefault(defaults));
+    file->cache_ = std::make_unique<BlockCache>(*file->source_);
+    std::optional<SeedParts> parts = readSeedParts(*file->cache_);
+    if (!parts) return nullptr;
+    file->seed_ = std::make_unique<SeedMenu>(*file->cache_, parts->header, GlblDefault(parts->defaults));
     return file;
 }
 
