@@ -153,16 +153,17 @@ bool SAMenuClone::prepareMenus()
     return target_.writeAt(entry.menuDirOffset, zeros);
 }
 
-// The length of a stored name read back from the new file, at most 80 characters. Id 0 is the
-// empty name (with no names stored the group offset is 0, the container header).
-std::size_t SAMenuClone::nameWidth(std::uint16_t nameId)
+// The length of a stored name read back from the new file, at most 80 characters; nothing
+// when the file does not give the bytes back. Id 0 is the empty name (with no names stored
+// the group offset is 0, the container header).
+std::optional<std::size_t> SAMenuClone::nameWidth(std::uint16_t nameId)
 {
     if (nameId == 0) return 0;
     const TreeEntry& entry = groupOwner(header_);
     Byte length = 0;
-    if (target_.readAt(entry.namesOffset + nameId, std::span<Byte>(&length, 1)) != 1) return 0;
+    if (target_.readAt(entry.namesOffset + nameId, std::span<Byte>(&length, 1)) != 1) return std::nullopt;
     Bytes packed(length);
-    packed.resize(target_.readAt(entry.namesOffset + nameId + 1, packed));
+    if (target_.readAt(entry.namesOffset + nameId + 1, packed) != packed.size()) return std::nullopt;
     return decompressText(packed, kNameWidthLimit).size();
 }
 
@@ -199,7 +200,9 @@ bool SAMenuClone::writeMenu(const MenuTable& menus, std::uint16_t m, unsigned de
     Bytes picks;
     for (std::size_t i = 0; i < count; ++i) {
         const PickEntry& p = menu.picks[i];
-        width = std::max(width, nameWidth(p.name));
+        const std::optional<std::size_t> nameLength = nameWidth(p.name);
+        if (!nameLength) return false;
+        width = std::max(width, *nameLength);
         PickRec pick;
         pick.flags = exitFlag(p.exitAction);
         if (p.hasDescription) pick.flags |= kFlagHasDescription;

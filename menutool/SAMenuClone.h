@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "base/Bytes.h"
@@ -82,7 +83,7 @@ private:
                                     unsigned depth);
     [[nodiscard]] std::optional<std::uint16_t> storeString(std::span<const Byte> packed, StringGroup group);
     [[nodiscard]] bool writeMenu(const MenuTable& menus, std::uint16_t m, unsigned depth);
-    [[nodiscard]] std::size_t nameWidth(std::uint16_t nameId);
+    [[nodiscard]] std::optional<std::size_t> nameWidth(std::uint16_t nameId);
     void applyTemplate(PickRec& pick, MenuRec& menu);
 
     SeedMenu& seed_;

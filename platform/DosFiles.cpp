@@ -51,6 +51,9 @@ std::array<OpenFile, handleCount>& table()
     return t;
 }
 
+// Standard handles are looked at each time: a test or a program may redirect them.
+bool isDevice(const OpenFile& f) { return f.role == Role::file ? f.device : isCharDevice(f.fd); }
+
 OpenFile* entry(Handle h)
 {
     if (h >= handleCount) return nullptr;
@@ -144,7 +147,7 @@ bool lockedByOthers(int fd, off_t start, off_t length)
 
 bool rangeBusy(const OpenFile& f, std::size_t n)
 {
-    if (!shareInstalled() || f.device) return false;
+    if (!shareInstalled() || isDevice(f)) return false;
     off_t pos = lseek(f.fd, 0, SEEK_CUR);
     return pos >= 0 && lockedByOthers(f.fd, pos, static_cast<off_t>(n));
 }
@@ -305,7 +308,7 @@ Result<std::size_t> read(Handle h, std::span<std::uint8_t> buffer)
     OpenFile* f = entry(h);
     if (!f) return {0, err::invalidHandle};
     if ((f->accessByte & 7) == 1) return {0, err::accessDenied};
-    if (f->role == Role::stdIn || f->device) return readDevice(*f, buffer);
+    if (f->role == Role::stdIn || isDevice(*f)) return readDevice(*f, buffer);
     if (auto* rule = fault::hit(fault::Op::read, f->host)) {
         std::size_t limit = rule->value ? *rule->value : buffer.size() / 2;
         buffer = buffer.first(std::min(limit, buffer.size()));
@@ -328,7 +331,7 @@ Result<std::size_t> write(Handle h, std::span<const std::uint8_t> bytes)
         console::writeError(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         return {bytes.size(), err::none};
     }
-    if (f->device) return writeFd(f->fd, bytes);
+    if (isDevice(*f)) return writeFd(f->fd, bytes);
     if (bytes.empty()) {
         off_t pos = lseek(f->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return {0, fromErrno(errno)};
@@ -348,7 +351,7 @@ Result<std::uint32_t> seek(Handle h, std::int32_t offset, SeekFrom from)
     OpenFile* f = entry(h);
     if (!f) return {0, err::invalidHandle};
     if (auto* rule = fault::hit(fault::Op::seek, f->host)) return {0, faultError(*rule, err::seekError)};
-    if (f->device) return {0, err::none};
+    if (isDevice(*f)) return {0, err::none};
     off_t target = from == SeekFrom::start ? static_cast<off_t>(static_cast<std::uint32_t>(offset)) : offset;
     int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
     off_t pos = lseek(f->fd, target, whence);
@@ -379,7 +382,7 @@ Error commit(Handle h)
     if (!atLeast(3, 30)) return err::invalidFunction;
     if (auto* rule = fault::hit(fault::Op::commit, f->host)) return faultError(*rule, err::generalFailure);
     if (f->role == Role::stdOut) console::flush();
-    if (f->device) return err::none;
+    if (isDevice(*f)) return err::none;
     return fsync(f->fd) == 0 ? err::none : fromErrno(errno);
 }
 
@@ -401,7 +404,7 @@ Result<std::uint16_t> deviceInfo(Handle h)
 {
     OpenFile* f = entry(h);
     if (!f) return {0, err::invalidHandle};
-    if (!f->device) return {static_cast<std::uint16_t>(f->drive - 'A'), err::none};
+    if (!isDevice(*f)) return {static_cast<std::uint16_t>(f->drive - 'A'), err::none};
     std::uint16_t info = 0x80 | 0x40;
     if (f->role == Role::stdIn) info |= 0x01;
     if (f->role == Role::stdOut) info |= 0x02;
@@ -413,7 +416,7 @@ Error setDeviceInfo(Handle h, std::uint16_t info)
 {
     OpenFile* f = entry(h);
     if (!f) return err::invalidHandle;
-    if (!f->device) return err::invalidFunction;
+    if (!isDevice(*f)) return err::invalidFunction;
     f->raw = (info & 0x20) != 0;
     return err::none;
 }
@@ -424,7 +427,7 @@ Error lockRange(Handle h, std::uint32_t offset, std::uint32_t length, short type
     OpenFile* f = entry(h);
     if (!f) return err::invalidHandle;
     if (!shareInstalled()) return err::invalidFunction;
-    if (f->device) return err::none;
+    if (isDevice(*f)) return err::none;
     // A write lock needs a descriptor that can write; a read-only file takes a read lock, which
     // still keeps other programs' transfers and write locks out.
     if (type == F_WRLCK && (fcntl(f->fd, F_GETFL) & O_ACCMODE) == O_RDONLY) type = F_RDLCK;

@@ -1,0 +1,45 @@
+// The installers' file work on the catalogue and the list files: whole-file reads, and every
+// rewrite done as a temporary file written in full, committed and renamed over the old file in
+// one step (the old file stays as it was after any failure, and the temporary file is removed).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/Bytes.h"
+#include "fontinst/shared/FontCatalogue.h"
+#include "fontinst/shared/InstallerList.h"
+#include "platform/Dos.h"
+
+namespace karsel::fontinst {
+
+struct FileBytes {
+    dos::Error error = dos::err::none;  // of the open or a read
+    Bytes bytes;
+};
+// The whole file; files larger than maxSize are not read (error 8, not enough memory).
+[[nodiscard]] FileBytes readWholeFile(std::string_view dosName, std::size_t maxSize = std::size_t{16} << 20);
+
+// Writes bytes as the new content of target through the temporary file temp (same folder).
+[[nodiscard]] dos::Error rewriteFile(std::string_view target, std::string_view temp, std::span<const Byte> bytes);
+
+// The name `name` in the folder of dosPath (after its last `\`, `/` or drive colon).
+[[nodiscard]] std::string siblingName(std::string_view dosPath, std::string_view name);
+// Folder and name joined with one `\`.
+[[nodiscard]] std::string joinName(std::string_view folder, std::string_view name);
+
+enum class InsertRule { scalable, outline };
+
+// Adds rec to the catalogue at catalogue through the temporary file temp ("$FNX$.TMP" for the
+// scalable installer, "tmp.fnx" for the outline one): ok also when an identical (equal) record
+// was there, which leaves the file untouched.
+[[nodiscard]] CatalogueStatus updateCatalogue(std::string_view catalogue, std::string_view temp,
+                                              const CatalogueRecord& rec, InsertRule rule);
+
+inline constexpr std::string_view kListTempName = "$LST$.TMP";
+
+// Appends one line to a list file (see appendListText); false when the file cannot be read or
+// the new file cannot be written (the old file then stays as it was).
+[[nodiscard]] bool appendListFile(std::string_view listFile, std::string_view line, ListTrailer trailer);
+
+}  // namespace karsel::fontinst

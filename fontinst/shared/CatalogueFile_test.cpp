@@ -1,0 +1,165 @@
+// The catalogue and list file rewrites on real files, with failures made by the fault hook.
+#include "fontinst/shared/CatalogueFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/Fault.h"
+
+namespace karsel::fontinst {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CatalogueFileTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        dir_ = fs::path(::testing::TempDir()) /
+               ("catfile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fault::clear();
+        dos::reloadSettings();
+    }
+    void TearDown() override
+    {
+        fault::clear();
+        fs::remove_all(dir_);
+    }
+    std::string path(std::string_view name) const { return (dir_ / name).string(); }
+    void put(std::string_view name, const Bytes& b) const
+    {
+        std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    Bytes get(std::string_view name) const
+    {
+        std::ifstream in(path(name), std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void faults(std::string_view rules) { fault::set(fault::parse(rules).value()); }
+
+    fs::path dir_;
+};
+
+CatalogueRecord rec(std::string_view name, std::uint16_t kind, std::int16_t number)
+{
+    CatalogueRecord r;
+    r.setName(name, 17);
+    r.kind = kind;
+    r.number = number;
+    return r;
+}
+
+const CatalogueRecord kRecords[] = {rec("A", kScalableKind, 700), rec("B", kScalableKind, 710), rec("H", 3, 1)};
+
+TEST_F(CatalogueFileTest, InsertsThroughATemporaryFileThatIsGoneAfterwards)
+{
+    const Bytes old = makeCatalogue(kRecords);
+    put("FONTS.FNX", old);
+    const CatalogueRecord r = rec("R", kScalableKind, 720);
+    ASSERT_EQ(updateCatalogue(path("FONTS.FNX"), path("$FNX$.TMP"), r, InsertRule::scalable), CatalogueStatus::ok);
+    EXPECT_EQ(get("FONTS.FNX"), insertScalableRecord(old, r).file);
+    EXPECT_FALSE(fs::exists(path("$FNX$.TMP")));
+    // Again: identical now, nothing changes.
+    const Bytes now = get("FONTS.FNX");
+    ASSERT_EQ(updateCatalogue(path("FONTS.FNX"), path("$FNX$.TMP"), r, InsertRule::scalable), CatalogueStatus::ok);
+    EXPECT_EQ(get("FONTS.FNX"), now);
+    EXPECT_FALSE(fs::exists(path("$FNX$.TMP")));
+    // The outline installer's rule with its own temporary file.
+    ASSERT_EQ(updateCatalogue(path("FONTS.FNX"), path("tmp.fnx"), rec("O", kOutlineKind, 710), InsertRule::outline),
+              CatalogueStatus::ok);
+    EXPECT_EQ(readCatalogue(get("FONTS.FNX")).records.at(3).name, "O");
+    EXPECT_FALSE(fs::exists(path("tmp.fnx")));
+}
+
+TEST_F(CatalogueFileTest, EveryFailureLeavesTheOldCatalogue)
+{
+    struct Case {
+        const char* what;
+        CatalogueStatus want;
+        const char* faults;
+        std::function<void(CatalogueFileTest&)> setUp;
+    };
+    const Bytes good = makeCatalogue(kRecords);
+    const CatalogueRecord runToEnd[] = {rec("A", kScalableKind, 700)};
+    const Case cases[] = {
+        {"too large to hold", CatalogueStatus::noMemory, "",
+         [&](CatalogueFileTest& t) {
+             t.put("FONTS.FNX", good);
+             fs::resize_file(t.path("FONTS.FNX"), kCatalogueMaxSize + 1);
+         }},
+        {"no catalogue", CatalogueStatus::cannotOpen, "", [](CatalogueFileTest&) {}},
+        {"catalogue is a folder", CatalogueStatus::cannotOpen, "",
+         [](CatalogueFileTest& t) { fs::create_directory(t.path("FONTS.FNX")); }},
+        {"temporary name taken by a folder", CatalogueStatus::cannotCreateTemp, "",
+         [&](CatalogueFileTest& t) {
+             t.put("FONTS.FNX", good);
+             fs::create_directory(t.path("$FNX$.TMP"));
+         }},
+        {"short header", CatalogueStatus::cannotRead, "",
+         [&](CatalogueFileTest& t) { t.put("FONTS.FNX", Bytes(good.begin(), good.begin() + 100)); }},
+        {"read fails", CatalogueStatus::cannotRead, "read:1=0@FONTS.FNX",
+         [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
+        {"header write short", CatalogueStatus::cannotWriteHeader, "write:1@$FNX$.TMP",
+         [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
+        {"record write short (a crash mid-rewrite)", CatalogueStatus::cannotUpdate, "write:2=40@$FNX$.TMP",
+         [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
+        {"commit fails", CatalogueStatus::cannotUpdate, "commit:1@$FNX$.TMP",
+         [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
+        {"close fails", CatalogueStatus::cannotUpdate, "close:1@$FNX$.TMP",
+         [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
+        {"rename fails", CatalogueStatus::cannotUpdate, "rename:1@$FNX$.TMP",
+         [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
+        {"read-only catalogue is not replaced", CatalogueStatus::cannotUpdate, "",
+         [&](CatalogueFileTest& t) {
+             t.put("FONTS.FNX", good);
+             fs::permissions(t.path("FONTS.FNX"), fs::perms::owner_write | fs::perms::group_write |
+                                                      fs::perms::others_write, fs::perm_options::remove);
+         }},
+        {"no record after the kind-6 run", CatalogueStatus::cannotUpdate, "",
+         [&](CatalogueFileTest& t) { t.put("FONTS.FNX", makeCatalogue(runToEnd)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.setUp(*this);
+        const bool hadCatalogue = fs::is_regular_file(path("FONTS.FNX"));
+        const Bytes before = hadCatalogue ? get("FONTS.FNX") : Bytes{};
+        const bool tempWasFolder = fs::is_directory(path("$FNX$.TMP"));
+        if (*c.faults) faults(c.faults);
+        EXPECT_EQ(updateCatalogue(path("FONTS.FNX"), path("$FNX$.TMP"), rec("R", kScalableKind, 720),
+                                  InsertRule::scalable),
+                  c.want);
+        fault::clear();
+        if (hadCatalogue) {
+            EXPECT_EQ(get("FONTS.FNX"), before);
+        }
+        if (!tempWasFolder) {
+            EXPECT_FALSE(fs::exists(path("$FNX$.TMP")));
+        }
+    }
+}
+
+TEST_F(CatalogueFileTest, ListFileAppends)
+{
+    put("SCALINST.DAT", Bytes{' '});
+    ASSERT_TRUE(appendListFile(path("SCALINST.DAT"), "A.SKF|R|M|N|A|A|700|AAR0", ListTrailer::space));
+    ASSERT_TRUE(appendListFile(path("SCALINST.DAT"), "B.SKF|R|M|N|B|B|710|BBR0", ListTrailer::space));
+    const Bytes b = get("SCALINST.DAT");
+    EXPECT_EQ(std::string(b.begin(), b.end()), "A.SKF|R|M|N|A|A|700|AAR0\r\nB.SKF|R|M|N|B|B|710|BBR0\r\n ");
+    EXPECT_FALSE(fs::exists(path("$LST$.TMP")));
+    EXPECT_FALSE(appendListFile(path("MISSING.DAT"), "x", ListTrailer::space));
+    faults("write:1@$LST$.TMP");
+    EXPECT_FALSE(appendListFile(path("SCALINST.DAT"), "C.SKF|R|M|N|C|C|720|CCR0", ListTrailer::space));
+    fault::clear();
+    EXPECT_EQ(get("SCALINST.DAT"), b);
+    EXPECT_FALSE(fs::exists(path("$LST$.TMP")));
+}
+
+}  // namespace
+}  // namespace karsel::fontinst

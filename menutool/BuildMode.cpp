@@ -1,0 +1,90 @@
+// NewMUKS check and build modes: seed, spec file, reader, builder, the finish and the messages.
+#include "menutool/BuildMode.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "menutool/MenuSpecReader.h"
+#include "menutool/SAMUIFile.h"
+#include "menutool/SAMenuClone.h"
+#include "menutool/SAMenuCloneFile.h"
+#include "menutool/SAMenuUI.h"
+#include "menutool/WriteMode.h"
+#include "platform/Console.h"
+#include "platform/Dos.h"
+
+namespace karsel::menutool {
+namespace {
+
+constexpr std::string_view kCannotOpen = "Cannot open:";
+constexpr std::string_view kCannotCreate = "Cannot create:";
+constexpr std::size_t kReadChunk = 4096;
+
+// The whole spec file, or nothing when it cannot be opened.
+std::optional<Bytes> readSpecFile(std::string_view name)
+{
+    const dos::Result<dos::Handle> h = dos::open(name, dos::access::read | dos::access::denyNone);
+    if (!h.ok()) return std::nullopt;
+    Bytes text;
+    for (;;) {
+        const std::size_t at = text.size();
+        text.resize(at + kReadChunk);
+        const dos::Result<std::size_t> got = dos::read(h.value, std::span<Byte>(text).subspan(at));
+        text.resize(at + (got.ok() ? got.value : 0));
+        if (!got.ok() || got.value == 0) break;
+    }
+    (void)dos::close(h.value);
+    return text;
+}
+
+// Build mode after a good parse: the new file from the seed and the parsed tree.
+void buildNewMenu(SeedMenu& seed, MenuSpecReader& reader, std::string_view newName)
+{
+    std::unique_ptr<NewMenuFile> file = NewMenuFile::create(newName);
+    if (!file) {
+        writeFileMessage(kCannotCreate, newName);
+        return;
+    }
+    SAMenuClone clone(seed, *file, [](unsigned m) { showProgress(m, true); });
+    const auto menuCount = static_cast<std::uint16_t>(reader.menuCount());
+    bool ok = clone.create(menuCount) && clone.storeNames(reader.menus(), reader.pool()) &&
+              clone.storeDescriptions(reader.menus(), reader.pool()) && clone.prepareMenus() &&
+              clone.writeMenus(reader.menus());
+    ok = ok && file->finish(clone.newHeader(), seed.defaults().bytes());
+    if (!ok) {
+        file->discard();
+        writeFileMessage(kCannotCreate, newName);
+    }
+}
+
+}  // namespace
+
+SpecModeResult runSpecMode(std::string_view seedName, std::string_view specName, std::string_view newName)
+{
+    std::unique_ptr<SeedFile> seedFile = SeedFile::open(seedName);
+    if (!seedFile) {
+        if (!seedName.empty()) writeFileMessage(kCannotOpen, seedName);
+        return SpecModeResult::seedNotOpened;
+    }
+    SeedMenu& seed = seedFile->seed();
+    seed.selectTree(kWantedTreeId);
+    const std::uint16_t basics = nameToKey(seed, "Basics", "");
+    const std::optional<Bytes> text = readSpecFile(specName);
+    if (!text) {
+        writeFileMessage(kCannotOpen, specName);
+        return SpecModeResult::done;
+    }
+    MenuSpecReader reader(
+        *text, [&seed](std::string_view group, std::string_view command) { return nameToKey(seed, group, command); },
+        basics, [](unsigned count) { showProgress(count, false); });
+    switch (reader.readTree()) {
+    case MenuSpecReader::Outcome::NoTree: return SpecModeResult::done;
+    case MenuSpecReader::Outcome::Failed: console::write(reader.report()); return SpecModeResult::done;
+    case MenuSpecReader::Outcome::Parsed: break;
+    }
+    if (!newName.empty()) buildNewMenu(seed, reader, newName);
+    return SpecModeResult::done;
+}
+
+}  // namespace karsel::menutool

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# One scenario of newmuks check and build mode, run in a fresh folder: ./run.sh CASE
+set -euo pipefail
+case_name=$1
+BIN="$KARSEL_BUILD_DIR/bin"
+HERE="$KARSEL_SOURCE_DIR/tests/newmuks-build"
+WORK=$(mktemp -d)
+trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
+cd "$WORK"
+unset KARSEL_FAULT KARSEL_DRIVE_C
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+expect_bytes() { cmp -s "$1" "$2" || { diff <(od -c "$1") <(od -c "$2") | head -30 >&2; fail "$3"; }; }
+# The screen output without the progress characters (each one is followed by a backspace).
+no_progress() { sed -e 's/[|/\\-]\x08//g' "$1"; }
+le16() { od -An -t u2 -j "$2" -N 2 "$1" | tr -d ' '; }
+le32() { od -An -t u4 -j "$2" -N 4 "$1" | tr -d ' '; }
+
+"$BIN/mkmenu" "$HERE/seed.mudesc" seed.mu
+"$BIN/newmuks" seed.mu tree.txt > /dev/null
+
+case $case_name in
+round_trip)
+    # Write, build, write again: the same text, and again from the rebuilt file.
+    "$BIN/newmuks" seed.mu tree.txt new.mu > screen.txt
+    [ -f NEW.MU ] || [ -f new.mu ] || [ -f new.MU ] || fail "no new menu file"
+    "$BIN/newmuks" new.mu again.txt > /dev/null
+    expect_bytes tree.txt again.txt "the rebuilt tree reads back differently"
+    "$BIN/newmuks" new.mu again.txt newer.mu > /dev/null
+    "$BIN/newmuks" newer.mu third.txt > /dev/null
+    expect_bytes tree.txt third.txt "a second rebuild reads back differently"
+    # Building shows the progress characters only: forward for each menu read (2 menus),
+    # then backward with each menu's index in both strings passes and in the menus pass.
+    printf '\\\b-\b|\b/\b|\b/\b|\b/\b' > expected.txt
+    expect_bytes expected.txt screen.txt "build mode screen output"
+    ;;
+kept_bytes)
+    # Everything up to the end of the base menus' pick area is the seed's, except the header
+    # resource, which carries the new tree entries; the file ends with the new tree.
+    "$BIN/newmuks" seed.mu tree.txt new.mu > /dev/null
+    new=$(ls | grep -i '^new\.mu$')
+    dir=$(le32 seed.mu 0)
+    count=$(le16 seed.mu 4)
+    header_at=""
+    for ((i = 0; i < count; i++)); do
+        e=$((dir + 12 * i))
+        if [ "$(le16 seed.mu $e)" = 0 ] && [ "$(le16 seed.mu $((e + 2)))" = 9 ]; then
+            header_at=$(le32 seed.mu $((e + 4)))
+            break
+        fi
+    done
+    [ -n "$header_at" ] || fail "seed without a header resource"
+    # Base entry: pick area offset at header + 26 + 20, its size at header + 26 + 24.
+    base_end=$(( $(le32 seed.mu $((header_at + 46))) + $(le16 seed.mu $((header_at + 50))) ))
+    cmp -l <(head -c "$base_end" seed.mu) <(head -c "$base_end" "$new") > diffs.txt || true
+    while read -r at _ _; do
+        (( at - 1 >= header_at && at - 1 < header_at + 296 )) || fail "byte $((at - 1)) differs outside the header"
+    done < diffs.txt
+    [ -s diffs.txt ] || fail "the header resource was not patched"
+    # The new header's entry 1 is tree 700 and its pick area ends the file.
+    [ "$(le16 "$new" $((header_at + 56)))" = 700 ] || fail "entry 1 is not tree 700"
+    [ "$(le16 "$new" $((header_at + 86)))" = 600 ] || fail "entry 2 is not tree 600"
+    [ "$(le16 "$new" $((header_at + 116)))" = 800 ] || fail "entry 3 is not tree 800"
+    end1=$(( $(le32 "$new" $((header_at + 76))) + $(le16 "$new" $((header_at + 80))) ))
+    [ "$end1" = "$(wc -c < "$new")" ] || fail "the new tree's pick area does not end the file"
+    # The container directory reads the same (same resources at the same places).
+    [ "$(le32 "$new" 0)" = "$dir" ] && [ "$(le16 "$new" 4)" = "$count" ] || fail "container header"
+    expect_bytes <(tail -c +$((dir + 1)) seed.mu | head -c $((count * 12))) \
+        <(tail -c +$((dir + 1)) "$new" | head -c $((count * 12))) "container directory"
+    ;;
+check_quiet)
+    # Check mode on a valid text: one forward progress character per menu, nothing else, and no
+    # file written; a text after the root's closing parenthesis is never read.
+    printf 'junk "quotes\r\n' > spec.txt
+    cat tree.txt >> spec.txt
+    printf ' ) ) "unbalanced\r\n' >> spec.txt
+    "$BIN/newmuks" seed.mu spec.txt ? > screen.txt
+    printf '\\\b-\b' > expected.txt
+    expect_bytes expected.txt screen.txt "check mode screen output"
+    [ "$(ls | wc -l)" = 5 ] || fail "check mode wrote a file"
+    ;;
+reports)
+    # Full error reports through the program: the line ends of the file do not matter.
+    for ends in crlf cr lf; do
+        case $ends in crlf) e=$'\r\n' ;; cr) e=$'\r' ;; lf) e=$'\n' ;; esac
+        printf "(%s \"Open\"%s   ;note here%s)%s" "$e" "$e" "$e" "$e" > spec.txt
+        "$BIN/newmuks" seed.mu spec.txt ? > screen.txt
+        { printf '\r\n%.0s' 1 2 3 4 5 6 7; printf '(\r\n "Open"\r\n   ;note here\r\n\r\n'
+          printf '***** ERROR *****   Line# 3\r\n'
+          printf '%-63s%s\r\n' 'Unexpected:' 'HERE'; } > expected.txt
+        expect_bytes expected.txt <(no_progress screen.txt) "report with $ends line ends"
+    done
+    # An unknown sentence: its word starts in column 64; the group and command are found
+    # whatever their case.
+    printf '( "a" {/ edit;ab} "b" {/ EDIT;Cut}' > spec.txt
+    "$BIN/newmuks" seed.mu spec.txt new.mu > screen.txt
+    { printf '\r\n%.0s' 1 2 3 4 5 6 7 8 9; printf '( "a" {/ edit;ab} "b" {/ EDIT;Cut}\r\n\r\n'
+      printf '***** ERROR *****   Line# 1\r\n'
+      printf '%-63s%s\r\n' 'Unknown Macro Sentence: {/' 'EDIT;Cut}'; } > expected.txt
+    expect_bytes expected.txt <(no_progress screen.txt) "unknown sentence report"
+    ! ls | grep -qi '^new\.mu$' || fail "a new menu file after a syntax error"
+    ;;
+no_tree)
+    # No "(" word: nothing at all, in check and build mode.
+    printf 'no tree "(" here (x\r\n' > spec.txt
+    "$BIN/newmuks" seed.mu spec.txt ? > screen1.txt
+    "$BIN/newmuks" seed.mu spec.txt new.mu > screen2.txt
+    [ ! -s screen1.txt ] && [ ! -s screen2.txt ] || fail "output without a tree"
+    ! ls | grep -qi '^new\.mu$' || fail "a new menu file without a tree"
+    ;;
+no_spec)
+    "$BIN/newmuks" seed.mu missing.txt ? > screen.txt
+    printf 'Cannot open: missing.txt\r\n' > expected.txt
+    expect_bytes expected.txt screen.txt "missing spec file"
+    ;;
+cannot_create)
+    "$BIN/newmuks" seed.mu tree.txt nofolder/new.mu > screen.txt
+    printf 'Cannot create: nofolder/new.MU\r\n' > expected.txt
+    expect_bytes expected.txt <(no_progress screen.txt) "new file in a missing folder"
+    ;;
+faults)
+    # A write, read-back, seek or close that fails anywhere while the new file is made: the
+    # message, and no menu file left that looks complete.
+    for fault in create:1 write:1 write:2=0 write:6 write:12+ read:1 read:3 seek:4 close:1; do
+        rm -f NEW.MU new.mu new.MU
+        KARSEL_FAULT="$fault@NEW.MU" "$BIN/newmuks" seed.mu tree.txt new.mu > screen.txt
+        printf 'Cannot create: new.MU\r\n' > expected.txt
+        expect_bytes expected.txt <(no_progress screen.txt) "message under fault $fault"
+        ! ls | grep -qi '^new\.mu$' || fail "a new menu file is left under fault $fault"
+    done
+    # A seed read that comes short while copying: the same.
+    KARSEL_FAULT="read:1+=7@SEED.MU" "$BIN/newmuks" seed.mu tree.txt new.mu > screen.txt || true
+    ! ls | grep -qi '^new\.mu$' || fail "a new menu file is left after a short seed read"
+    ;;
+*)
+    fail "unknown case $case_name"
+    ;;
+esac

@@ -1,0 +1,231 @@
+// The engine's host interface: the entry point, options and passwords, skipped records, the
+// sticky error flag and the finishing sequence after failures.
+#include "tests/wrpcodec/Harness.h"
+
+#include "platform/TestFolder.h"
+#include "wrpcodec/HostFiles.h"
+
+#include <string>
+
+using namespace karsel;
+using namespace karsel::wrp;
+using namespace karsel::wrp::testing;
+namespace mk = karsel::mkrecords;
+
+namespace {
+
+Bytes sampleRecords()
+{
+    ByteWriter w;
+    mk::integerCell(w, 0xFF, 0, 0, 5);
+    mk::labelCell(w, 0xFF, 1, 0, "'some text");
+    const Byte f[] = {1, 2, 3, 4};
+    mk::formulaCell(w, 0xFF, 2, 0, 2.5, f);
+    mk::numberCell(w, 0x71, 0, 1, 3.25);
+    mk::record(w, mk::kEndRecord, {});
+    return w.take();
+}
+
+std::string text(const Bytes& b, std::size_t at, std::size_t n)
+{
+    return at + n <= b.size() ? std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n)) : "";
+}
+
+}  // namespace
+
+TEST(Engine, UnknownFunctionsAreRefusedAndChangeNothing)
+{
+    EngineRun run;
+    for (unsigned f : {3u, 4u, 0xFFu}) EXPECT_EQ(run.engine->call(f, nullptr), Signal::Failure);
+    EXPECT_TRUE(run.file.bytes.empty());
+    EXPECT_FALSE(run.engine->errorFlag());
+
+    // The C entry point does the same.
+    alignas(std::max_align_t) static Byte storage[sizeof(Engine) + 64];
+    MemoryFile file;
+    const WrpDosServices dos = file.services();
+    WrpEngine* e = wrp_engine_init(storage, sizeof storage, &dos);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(wrp_call(e, 3, nullptr), WRP_FAILURE);
+    EXPECT_EQ(wrp_engine_init(storage, 16, &dos), nullptr);
+    const WrpBeginBlock block{1, 0, 0, 0, 0, nullptr};
+    EXPECT_EQ(wrp_call(e, WRP_BEGIN_FILE, &block), WRP_SUCCESS);
+    EXPECT_EQ(wrp_call(e, WRP_END_FILE, nullptr), WRP_SUCCESS);
+    EXPECT_EQ(text(file.bytes, 0, 3), "Z20");
+}
+
+TEST(Engine, OptionBytesFollowTheSettings)
+{
+    struct Case {
+        std::uint16_t dropEmpty, formulaValues;
+        const char* options;
+    } cases[] = {
+        {0, 0, "NNNNNNNNY"}, {1, 0, "YNNNNNNNY"}, {2, 0, "NNNNNNNNY"},
+        {0, 1, "NNNNYNNNY"}, {0, 2, "NYNNNNNNY"}, {0, 3, "NNNNNNNNY"},
+    };
+    for (const Case& c : cases) {
+        const Bytes file = compress(sampleRecords(), {c.dropEmpty, c.formulaValues});
+        EXPECT_EQ(text(file, 3, 9), c.options) << c.dropEmpty << " " << c.formulaValues;
+    }
+    // Setting 3 behaves like 0 throughout.
+    EXPECT_EQ(compress(sampleRecords(), {0, 3}), compress(sampleRecords(), {0, 0}));
+}
+
+TEST(Engine, PasswordsAreUpperCasedAndLengthFifteenIsRefused)
+{
+    EngineRun run;
+    ASSERT_EQ(run.begin({0, 0, true, "abc"}), Signal::Success);
+    EXPECT_EQ(std::string(run.engine->password().begin(), run.engine->password().end()), "ABC");
+    EXPECT_TRUE(run.engine->options().password);
+    EXPECT_TRUE(run.put(sampleRecords()));
+    EXPECT_EQ(run.end(), Signal::Success);
+    EXPECT_EQ(run.file.bytes[6], 'Y');
+    // The reader gets it back with the password in any case, and refuses a wrong one.
+    EXPECT_EQ(decode(run.file.bytes, "Abc").records.size(), 5u);
+    EXPECT_EQ(wrpdump::readWorksheet(run.file.bytes, Bytes{'A', 'B', 'D'}).error, "wrong password");
+
+    EngineRun refused;
+    EXPECT_EQ(refused.begin({0, 0, true, std::string(15, 'x')}), Signal::Failure);
+    EXPECT_TRUE(refused.file.bytes.empty());
+    EXPECT_TRUE(refused.engine->errorFlag());
+    EXPECT_EQ(refused.engine->call(WRP_PUT_RECORD, sampleRecords().data()), Signal::Failure);
+
+    EngineRun longest;
+    EXPECT_EQ(longest.begin({0, 0, true, std::string(14, 'q')}), Signal::Success);
+}
+
+TEST(Engine, EmptyPasswordAndASecondBeginFileMeanNoPassword)
+{
+    const Bytes plain = compress(sampleRecords());
+    EXPECT_EQ(plain[6], 'N');
+    EXPECT_EQ(compress(sampleRecords(), {0, 0, true, ""}), plain);
+
+    // A second file on the same engine, without a password this time, is not enciphered.
+    EngineRun run;
+    ASSERT_EQ(run.begin({1, 2, true, "secret"}), Signal::Success);
+    EXPECT_TRUE(run.put(sampleRecords()));
+    EXPECT_EQ(run.end(), Signal::Success);
+    run.file.bytes.clear();
+    run.file.position = 0;
+    ASSERT_EQ(run.begin({}), Signal::Success);
+    EXPECT_TRUE(run.put(sampleRecords()));
+    EXPECT_EQ(run.end(), Signal::Success);
+    EXPECT_EQ(run.file.bytes, plain);
+}
+
+TEST(Engine, SkippedRecordsLeaveNoTrace)
+{
+    ByteWriter coded, skipped;
+    mk::record(coded, 150, Bytes{9, 9});
+    mk::record(skipped, 151, Bytes{9, 9});
+    mk::record(skipped, 0x7FFF, {});
+    EngineRun run;
+    ASSERT_EQ(run.begin({}), Signal::Success);
+    const std::size_t before = run.engine->compressor().dictionary().formulaCount();
+    for (const Bytes& r : {skipped.data()}) EXPECT_TRUE(run.put(r));
+    // Lengths whose record size wraps to 0 or 0xFFFF are skipped, not read.
+    for (std::uint16_t length : {0xFFFCu, 0xFFFBu}) {
+        Byte head[4] = {14, 0, static_cast<Byte>(length), static_cast<Byte>(length >> 8)};
+        EXPECT_EQ(run.engine->putRecord(head), Signal::Success);
+    }
+    EXPECT_TRUE(run.put(coded.data()));
+    EXPECT_EQ(run.end(), Signal::Success);
+    EXPECT_EQ(run.engine->compressor().dictionary().formulaCount(), before);
+    const auto records = decode(run.file.bytes).records;
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].type, 150);
+    EXPECT_EQ(records[0].data, (Bytes{9, 9}));
+}
+
+TEST(Engine, WithoutRecordsTheStreamIsEmpty)
+{
+    const Bytes file = compress({});
+    EXPECT_EQ(text(file, 46, 5), "SFTSP");
+    EXPECT_TRUE(decode(file).records.empty());
+}
+
+TEST(Engine, FailedWriteIsStickyAndTheFinishStillRuns)
+{
+    Bytes many;
+    {
+        ByteWriter w;
+        for (std::uint16_t r = 0; r < 200; ++r)
+            for (std::uint16_t c = 0; c < 8; ++c) mk::numberCell(w, 0xFF, c, r, r * 8.0 + c + 0.1);
+        many = w.take();
+    }
+    const RecordFileCheck records = checkRecordFile(many);
+    EngineRun run;
+    ASSERT_EQ(run.begin({}), Signal::Success);
+    run.file.failWriteAt = run.file.writes + 1;  // the second buffer of the record stream
+    std::size_t failedAt = 0;
+    for (std::size_t i = 0; i < records.records.size(); ++i) {
+        if (run.engine->putRecord(records.records[i].record) == Signal::Failure) {
+            failedAt = i;
+            break;
+        }
+    }
+    ASSERT_GT(failedAt, 0u);
+    EXPECT_TRUE(run.engine->errorFlag());
+    const int writes = run.file.writes;
+    for (std::size_t i = failedAt + 1; i < records.records.size(); ++i)
+        EXPECT_EQ(run.engine->putRecord(records.records[i].record), Signal::Failure);
+    EXPECT_EQ(run.file.writes, writes);  // refused at once, nothing written
+
+    // EndFile neither tests nor clears the flag: the closing sections are written.
+    EXPECT_EQ(run.end(), Signal::Success);
+    EXPECT_EQ(run.engine->status(), 0);
+    EXPECT_TRUE(run.engine->errorFlag());
+    const Bytes& b = run.file.bytes;
+    EXPECT_EQ(text(b, b.size() - 26, 26), std::string(kEndText) + "!\r\n");
+
+    // A later BeginFile still writes its header, and reports the old failure.
+    run.file.bytes.clear();
+    run.file.position = 0;
+    EXPECT_EQ(run.begin({}), Signal::Failure);
+    EXPECT_EQ(text(run.file.bytes, 0, 3), "Z20");
+}
+
+TEST(Engine, FailedFinishSetsStatusTwenty)
+{
+    EngineRun run;
+    ASSERT_EQ(run.begin({}), Signal::Success);
+    EXPECT_TRUE(run.put(sampleRecords()));
+    run.file.failFrom = run.file.writes;
+    EXPECT_EQ(run.end(), Signal::Failure);
+    EXPECT_EQ(run.engine->status(), kStatusFinishFailed);
+    EXPECT_FALSE(run.engine->errorFlag());
+}
+
+// The same through the platform layer's fault hook, on a real file: a disk that fills up.
+TEST(Engine, DiskFullThroughThePlatformFaultHook)
+{
+    karsel::testing::TestFolder folder;
+    const Bytes records = mk::generateWorksheet(3000, 7);
+    for (const char* rule : {"write:6", "write:6+=100"}) {
+        const auto plan = fault::parse(rule);
+        ASSERT_TRUE(plan.has_value());
+        fault::set(*plan);
+        const auto out = dos::create("C:\\OUT.WRP");
+        ASSERT_TRUE(out.ok());
+        const WrpDosServices services = platformServices();
+        auto engine = std::make_unique<Engine>(&services);
+        const WrpBeginBlock block{out.value, 0, 0, 0, 0, nullptr};
+        ASSERT_EQ(engine->beginFile(block), Signal::Success);
+        bool failed = false;
+        for (const RecordView& r : checkRecordFile(records).records) failed = engine->putRecord(r.record) == Signal::Failure || failed;
+        EXPECT_TRUE(failed) << rule;
+        const Signal finished = engine->endFile();
+        EXPECT_EQ(dos::close(out.value), 0);
+        fault::clear();
+        const std::string file = folder.get("OUT.WRP");
+        if (std::string(rule) == "write:6") {
+            // One failed write: the rest of the disk takes the closing sections.
+            EXPECT_EQ(finished, Signal::Success);
+            EXPECT_EQ(file.substr(file.size() - 26), std::string(kEndText) + "!\r\n");
+        } else {
+            EXPECT_EQ(finished, Signal::Failure);
+            EXPECT_EQ(engine->status(), kStatusFinishFailed);
+        }
+        EXPECT_EQ(file.substr(0, 3), "Z20");
+    }
+}

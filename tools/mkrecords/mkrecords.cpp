@@ -1,0 +1,66 @@
+// mkrecords: makes worksheet record files (the input of wrpsave) from a text description, or
+// generates a worksheet of a chosen size.
+//   mkrecords DESCRIPTION OUTPUT
+//   mkrecords --generate CELLS [--seed N] OUTPUT
+#include "platform/Console.h"
+#include "tools/mkrecords/Records.h"
+#include "wrpcodec/HostFiles.h"
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+using namespace karsel;
+
+namespace {
+void usage()
+{
+    console::write("usage: mkrecords DESCRIPTION OUTPUT\n"
+                   "       mkrecords --generate CELLS [--seed N] OUTPUT\n"
+                   "  A description has one record per line:\n"
+                   "    blank A1 | integer A1 5 | number A1 1.5 | label A1 'text | formula A1 0A0B = 2.5\n"
+                   "    text 37 words | range NAME A1 C5 [1] | record TYPE [hex bytes] | end\n"
+                   "  Cell lines other than labels may end in \"fmt XX\" (hex format byte, default FF).\n"
+                   "  --generate makes a worksheet of CELLS cells: 60% numbers, 25% labels, 10% formulas.\n");
+}
+int fail(const std::string& m)
+{
+    console::writeError("mkrecords: " + m + "\n");
+    return 1;
+}
+bool count(std::string_view s, unsigned long& v)
+{
+    return std::from_chars(s.data(), s.data() + s.size(), v).ec == std::errc() && !s.empty();
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        usage();
+        return 0;
+    }
+    if (argc >= 4 && std::string_view(argv[1]) == "--generate") {
+        unsigned long cells = 0, seed = 1;
+        int at = 3;
+        if (!count(argv[2], cells)) return usage(), 2;
+        if (argc == 6 && std::string_view(argv[3]) == "--seed") {
+            if (!count(argv[4], seed)) return usage(), 2;
+            at = 5;
+        }
+        if (at != argc - 1) return usage(), 2;
+        const Bytes bytes = mkrecords::generateWorksheet(cells, static_cast<std::uint32_t>(seed));
+        const dos::Error e = wrp::writeWholeFile(argv[at], bytes);
+        return e == 0 ? 0 : fail(std::string(argv[at]) + ": " + wrp::dosErrorText(e));
+    }
+    if (argc != 3) return usage(), 2;
+    const auto text = wrp::readWholeFile(argv[1]);
+    if (!text.ok()) return fail(std::string(argv[1]) + ": " + wrp::dosErrorText(text.error));
+    Bytes out;
+    std::size_t line = 0;
+    if (!mkrecords::parseDescription(std::string_view(reinterpret_cast<const char*>(text.value.data()), text.value.size()),
+                                     out, line))
+        return fail(std::string(argv[1]) + ": line " + std::to_string(line) + ": cannot read this record");
+    const dos::Error e = wrp::writeWholeFile(argv[2], out);
+    return e == 0 ? 0 : fail(std::string(argv[2]) + ": " + wrp::dosErrorText(e));
+}

@@ -1,0 +1,381 @@
+// The record compressor: dispatch by record type, the cell history and the formula dictionary.
+#include "wrpcodec/Compressor.h"
+
+#include "wrpcodec/TextCoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace karsel::wrp {
+
+namespace {
+
+// Fields of a record's data; bytes past its end read as zero.
+Byte byteAt(std::span<const Byte> d, std::size_t at) { return at < d.size() ? d[at] : 0; }
+std::uint16_t wordAt(std::span<const Byte> d, std::size_t at)
+{
+    return static_cast<std::uint16_t>(byteAt(d, at) | (byteAt(d, at + 1) << 8));
+}
+std::array<Byte, 8> valueAt(std::span<const Byte> d, std::size_t at)
+{
+    std::array<Byte, 8> v{};
+    for (std::size_t i = 0; i < 8; ++i) v[i] = byteAt(d, at + i);
+    return v;
+}
+std::span<const Byte> tail(std::span<const Byte> d, std::size_t from)
+{
+    return from < d.size() ? d.subspan(from) : std::span<const Byte>();
+}
+// The zero-terminated text from `from`, without its terminator (the record's end stops it too).
+std::span<const Byte> textAt(std::span<const Byte> d, std::size_t from)
+{
+    const std::span<const Byte> rest = tail(d, from);
+    const auto end = std::find(rest.begin(), rest.end(), Byte{0});
+    return rest.first(static_cast<std::size_t>(end - rest.begin()));
+}
+
+}  // namespace
+
+int WorkPool::take(std::size_t n)
+{
+    if (n > left()) return -1;
+    const auto place = static_cast<int>(top_);
+    top_ += n;
+    return place;
+}
+
+// ---- formula dictionary
+
+void FormulaDictionary::reset()
+{
+    count_ = 0;
+    buckets_ = kBucketCount;
+    int place = pool_.take(2u * kBucketCount);
+    if (place < 0) {
+        buckets_ = 1;
+        place = pool_.take(2);
+    }
+    if (place < 0) {
+        buckets_ = 0;
+        return;
+    }
+    table_ = static_cast<std::size_t>(place);
+    std::memset(pool_.at(table_), 0, 2u * buckets_);
+}
+
+int FormulaDictionary::lookUp(std::span<const Byte> formula)
+{
+    if (buckets_ == 0 || formula.empty()) return -1;
+    std::uint16_t sum = 0;
+    for (Byte b : formula) sum = static_cast<std::uint16_t>(sum + b);
+    const unsigned bucket = sum % buckets_;
+    for (std::uint16_t node = head(bucket); node != 0; node = loadLE16(pool_.at(node + 2u))) {
+        const Byte* entry = pool_.at(loadLE16(pool_.at(node)));
+        if (loadLE16(entry + 2) == formula.size() &&
+            std::memcmp(pool_.at(loadLE16(entry + 4)), formula.data(), formula.size()) == 0)
+            return loadLE16(entry);
+    }
+    // Node, entry and the bytes; whatever was taken goes back when a later part does not fit.
+    const int node = pool_.take(4);
+    if (node < 0) return -1;
+    const int entry = pool_.take(6);
+    if (entry < 0) {
+        pool_.giveBack(4);
+        return -1;
+    }
+    const int bytes = pool_.take(formula.size());
+    if (bytes < 0) {
+        pool_.giveBack(6);
+        pool_.giveBack(4);
+        return -1;
+    }
+    std::memcpy(pool_.at(static_cast<std::size_t>(bytes)), formula.data(), formula.size());
+    Byte* e = pool_.at(static_cast<std::size_t>(entry));
+    storeLE16(e, count_);
+    storeLE16(e + 2, static_cast<std::uint16_t>(formula.size()));
+    storeLE16(e + 4, static_cast<std::uint16_t>(bytes));
+    Byte* n = pool_.at(static_cast<std::size_t>(node));
+    storeLE16(n, static_cast<std::uint16_t>(entry));
+    storeLE16(n + 2, head(bucket));
+    storeLE16(pool_.at(table_ + 2 * bucket), static_cast<std::uint16_t>(node));
+    return count_++;
+}
+
+void FormulaDictionary::writeEntries(OutputWriter& out) const
+{
+    for (unsigned bucket = 0; bucket < buckets_; ++bucket) {
+        for (std::uint16_t node = head(bucket); node != 0; node = loadLE16(pool_.at(node + 2u))) {
+            const Byte* entry = pool_.at(loadLE16(pool_.at(node)));
+            const std::uint16_t length = loadLE16(entry + 2);
+            out.codedWord(loadLE16(entry));
+            out.codedWord(length);
+            const Byte* bytes = pool_.at(loadLE16(entry + 4));
+            for (std::uint16_t i = 0; i < length; ++i) out.coded(bytes[i]);
+        }
+    }
+}
+
+// ---- cell history
+
+void CellHistory::reset()
+{
+    // The ring takes 2500 bytes, or half of what is left until something fits.
+    std::size_t want = kRingSize;
+    int place = -1;
+    while (want > 0 && (place = pool_.take(want)) < 0) want = pool_.left() / 2;
+    ring_ = place < 0 ? 0 : static_cast<std::size_t>(place);
+    ringSize_ = place < 0 ? 0 : static_cast<std::uint16_t>(want);
+    columnIndex_.fill(kNone);
+    currentRow_ = kNone;
+    currentColumn_ = 0;
+    distance_ = kNone;
+    rowAboveAvailable_ = false;
+    rowStartColumn_ = 0;
+    leftEntry_ = kNone;
+    freeOffset_ = 0;
+    neededColumn_ = 0;
+    neededOffset_ = ringSize_ == 0 ? 0 : static_cast<std::uint16_t>(ringSize_ - 1);
+}
+
+// Procedure N: the oldest entry of the row above that a later cell of this row can still
+// repeat, or the first entry of this row.
+void CellHistory::recomputeNeeded(std::uint16_t column)
+{
+    if (neededColumn_ <= column) {
+        neededColumn_ = rowStartColumn_;
+        for (unsigned c = column + 1u; c < kColumns; ++c) {
+            if (columnIndex_[c] != kNone) {
+                neededColumn_ = static_cast<std::uint16_t>(c);
+                break;
+            }
+        }
+    }
+    neededOffset_ = columnIndex_[neededColumn_ & 0xFF];
+}
+
+void CellHistory::track(std::uint16_t row, std::uint16_t column)
+{
+    if (row == currentRow_) {
+        if (neededColumn_ != rowStartColumn_) recomputeNeeded(column);
+        if (column > currentColumn_) {
+            distance_ = static_cast<std::uint16_t>(column - currentColumn_);
+            for (unsigned c = currentColumn_ + 1u; c < column; ++c) columnIndex_[c] = kNone;
+            leftEntry_ = columnIndex_[column - 1u];
+            currentColumn_ = column;
+            return;
+        }
+    }
+    distance_ = kNone;
+    if (row == static_cast<std::uint16_t>(currentRow_ + 1)) {
+        neededColumn_ = rowStartColumn_;
+        recomputeNeeded(column);
+        rowAboveAvailable_ = true;
+        for (unsigned c = 0; c < rowStartColumn_; ++c) columnIndex_[c] = kNone;
+        for (unsigned c = currentColumn_ + 1u; c < kColumns; ++c) columnIndex_[c] = kNone;
+    } else {
+        rowAboveAvailable_ = false;
+        neededColumn_ = column;
+        neededOffset_ = ringSize_ == 0 ? 0 : static_cast<std::uint16_t>(ringSize_ - 1);
+        freeOffset_ = 0;
+        columnIndex_.fill(kNone);
+    }
+    rowStartColumn_ = column;
+    leftEntry_ = kNone;
+    currentRow_ = row;
+    currentColumn_ = column;
+}
+
+bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell) const
+{
+    if (place == kNone || std::size_t{place} + 5 > ringSize_) return false;
+    const Byte* e = pool_.at(ring_ + place);
+    const std::uint16_t length = loadLE16(e + 3);
+    if (e[0] != cell.type || e[1] != cell.format || e[2] != cell.inlineFlag || length != cell.value.size())
+        return false;
+    if (std::size_t{place} + 5 + length > ringSize_) return false;
+    return std::memcmp(e + 5, cell.value.data(), length) == 0;
+}
+
+void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
+{
+    columnIndex_[column] = kNone;
+    const std::size_t length = cell.value.size();
+    if (length == 0) return;  // blank cells never enter the ring
+    const std::size_t need = 5 + length;
+    if (freeOffset_ + need >= ringSize_) {
+        if (freeOffset_ <= neededOffset_) return;
+        freeOffset_ = 0;
+    }
+    if (!(neededOffset_ < freeOffset_) &&
+        static_cast<long>(neededOffset_) - static_cast<long>(freeOffset_) - 5 < static_cast<long>(length))
+        return;
+    if (freeOffset_ + need > ringSize_) return;  // a ring too small for this cell at all
+    Byte* e = pool_.at(ring_ + freeOffset_);
+    e[0] = cell.type;
+    e[1] = cell.format;
+    e[2] = cell.inlineFlag;
+    storeLE16(e + 3, static_cast<std::uint16_t>(length));
+    std::memcpy(e + 5, cell.value.data(), length);
+    columnIndex_[column] = freeOffset_;
+    freeOffset_ = static_cast<std::uint16_t>(freeOffset_ + need);
+}
+
+int CellHistory::step(const HistoryCell& cell, std::uint16_t column, std::uint16_t row)
+{
+    track(row, column);
+    int code = -1;
+    if (distance_ == 1 && equals(leftEntry_, cell)) code = kSameAsLeft;
+    else if (rowAboveAvailable_ && equals(columnIndex_[column], cell))
+        code = distance_ == 1 ? kSameAsAbove : kSameAsAboveAt;
+    store(cell, column);
+    return code;
+}
+
+// ---- compressor
+
+void Compressor::reset(const CompressorOptions& options)
+{
+    options_ = options;
+    registers_.reset();
+    pool_.reset();
+    history_.reset();
+    dictionary_.reset();
+}
+
+void Compressor::writeMatch(int code, std::uint16_t column, OutputWriter& out)
+{
+    recordCode(out, static_cast<unsigned>(code));
+    if (code == kSameAsAboveAt) columnField(out, registers_, column);
+}
+
+void Compressor::code(std::uint16_t type, std::span<const Byte> data, OutputWriter& out)
+{
+    switch (type) {
+    case 12:
+    case 13:
+    case 14: codeCell(type, data, out); return;
+    case 15: codeLabel(data, out); return;
+    case 16: codeFormula(data, out); return;
+    case 37:
+    case 38:
+    case 39:
+        recordCode(out, kOtherRecord);
+        out.bits(8, type & 0xFF);
+        codeText(textAt(data, 0), payload_);
+        packedText(out, payload_);
+        return;
+    case 71: codeNamedRange(data, out); return;
+    default:
+        recordCode(out, kOtherRecord);
+        out.bits(8, type & 0xFF);
+        integerField(out, static_cast<std::uint16_t>(data.size()));
+        out.byteString(data);
+        return;
+    }
+}
+
+void Compressor::codeCell(std::uint16_t type, std::span<const Byte> data, OutputWriter& out)
+{
+    if (type == 12 && options_.dropEmpty) return;
+    const Byte format = byteAt(data, 0);
+    const std::uint16_t column = wordAt(data, 1), row = wordAt(data, 3);
+    // Columns past the last one cannot be tracked (the column field holds 8 bits).
+    if (column < kColumns) {
+        const HistoryCell cell{static_cast<Byte>(type), format, 0, type == 12 ? std::span<const Byte>() : tail(data, 5)};
+        const int match = history_.step(cell, column, row);
+        if (match >= 0) {
+            writeMatch(match, column, out);
+            return;
+        }
+    }
+    switch (type) {
+    case 12:
+        recordCode(out, kOtherRecord);
+        out.bits(8, 12);
+        cellHeader(out, registers_, format, column, row);
+        return;
+    case 13:
+        recordCode(out, kIntegerCell);
+        cellHeader(out, registers_, format, column, row);
+        integerField(out, wordAt(data, 5));
+        return;
+    default: {
+        recordCode(out, kNumberCell);
+        cellHeader(out, registers_, format, column, row);
+        const std::array<Byte, 8> value = valueAt(data, 5);
+        packedNumber(out, value);
+        return;
+    }
+    }
+}
+
+void Compressor::codeLabel(std::span<const Byte> data, OutputWriter& out)
+{
+    if (options_.dropEmpty) {
+        const std::span<const Byte> text = data.size() >= 7 ? data.subspan(6, data.size() - 7) : std::span<const Byte>();
+        if (std::all_of(text.begin(), text.end(), [](Byte b) { return b == 0x20; })) return;
+    }
+    const Byte format = byteAt(data, 0);
+    const std::uint16_t column = wordAt(data, 1), row = wordAt(data, 3);
+    if (data.size() <= 20 && column < kColumns) {
+        const int match = history_.step({15, format, 0, tail(data, 5)}, column, row);
+        if (match >= 0) {
+            writeMatch(match, column, out);
+            return;
+        }
+    }
+    recordCode(out, kLabelCell);
+    cellHeader(out, registers_, format, column, row);
+    const unsigned prefix = labelPrefixCode(byteAt(data, 5));
+    out.bits(3, prefix);
+    codeText(textAt(data, prefix == 4 ? 5 : 6), payload_);
+    packedText(out, payload_);
+}
+
+void Compressor::codeFormula(std::span<const Byte> data, OutputWriter& out)
+{
+    const Byte format = byteAt(data, 0);
+    const std::uint16_t column = wordAt(data, 1), row = wordAt(data, 3);
+    const std::uint16_t lengthWord = wordAt(data, 13);
+    const std::span<const Byte> formula = tail(data, 15);
+    const std::array<Byte, 8> value = valueAt(data, 5);
+
+    const int index = dictionary_.lookUp(formula);
+    std::array<Byte, 2> indexBytes{};
+    HistoryCell cell{16, format, 1, formula.first(std::min<std::size_t>(lengthWord, formula.size()))};
+    if (index >= 0) {
+        storeLE16(indexBytes.data(), static_cast<std::uint16_t>(index));
+        cell = {16, format, 0, indexBytes};
+    }
+    const int match = column < kColumns ? history_.step(cell, column, row) : -1;
+    if (match >= 0) {
+        writeMatch(match, column, out);
+    } else {
+        recordCode(out, kFormulaCell);
+        cellHeader(out, registers_, format, column, row);
+        out.bits(1, index < 0 ? 1 : 0);
+        if (index < 0) {
+            integerField(out, lengthWord);
+            out.byteString(formula);
+        } else {
+            integerField(out, static_cast<std::uint16_t>(index));
+        }
+    }
+    formulaValue(out, options_.formulaValues, value);
+}
+
+void Compressor::codeNamedRange(std::span<const Byte> data, OutputWriter& out)
+{
+    recordCode(out, kOtherRecord);
+    out.bits(8, 71);
+    columnField(out, registers_, wordAt(data, 16));
+    rowField(out, registers_, wordAt(data, 18));
+    columnField(out, registers_, wordAt(data, 20));
+    rowField(out, registers_, wordAt(data, 22));
+    out.bits(1, byteAt(data, 24) & 1u);
+    codeText(textAt(data, 0), payload_);
+    packedText(out, payload_);
+    registers_.reset();
+}
+
+}  // namespace karsel::wrp

@@ -1,0 +1,124 @@
+// The worksheet record compressor: codes each record into the record stream, using the cell
+// history (repeats of a neighbour or of the cell above), the coder registers, the formula
+// dictionary and the text coder. All of its memory is fixed: a 10000-byte work pool holds the
+// history ring, the formula hash table and the dictionary entries.
+#pragma once
+
+#include "wrpcodec/FileLayout.h"
+#include "wrpcodec/RecordCodes.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace karsel::wrp {
+
+inline constexpr std::size_t kPoolSize = 10000;
+inline constexpr std::uint16_t kRingSize = 2500;
+inline constexpr std::uint16_t kBucketCount = 227;
+inline constexpr std::uint16_t kNone = 0x7FFF;
+inline constexpr unsigned kColumns = 256;
+
+// A bump allocator over a fixed area; the latest allocations can be given back in reverse.
+class WorkPool {
+public:
+    void reset() { top_ = 0; }
+    // Returns the place of n bytes, or -1 when fewer are left.
+    [[nodiscard]] int take(std::size_t n);
+    void giveBack(std::size_t n) { top_ -= n; }
+    [[nodiscard]] std::size_t left() const { return kPoolSize - top_; }
+    [[nodiscard]] Byte* at(std::size_t place) { return bytes_.data() + place; }
+    [[nodiscard]] const Byte* at(std::size_t place) const { return bytes_.data() + place; }
+
+private:
+    std::array<Byte, kPoolSize> bytes_{};
+    std::size_t top_ = 0;
+};
+
+// Formulas entered once, numbered in order of first appearance, in hashed chains in the pool.
+class FormulaDictionary final : public FormulaListing {
+public:
+    explicit FormulaDictionary(WorkPool& pool) : pool_(pool) {}
+    // Takes the hash table from the pool (227 buckets, else 1, else none).
+    void reset();
+    // The formula's index, entering it when new; -1 when the pool is too full to enter it.
+    [[nodiscard]] int lookUp(std::span<const Byte> formula);
+
+    [[nodiscard]] std::uint16_t formulaCount() const override { return count_; }
+    void writeEntries(OutputWriter& out) const override;
+    [[nodiscard]] std::uint16_t bucketCount() const { return buckets_; }
+
+private:
+    [[nodiscard]] std::uint16_t head(unsigned bucket) const { return loadLE16(pool_.at(table_ + 2 * bucket)); }
+
+    WorkPool& pool_;
+    std::size_t table_ = 0;
+    std::uint16_t buckets_ = 0;
+    std::uint16_t count_ = 0;
+};
+
+// A cell as the history compares it: type, format, inline flag and the value bytes.
+struct HistoryCell {
+    Byte type = 0;
+    Byte format = 0;
+    Byte inlineFlag = 0;
+    std::span<const Byte> value;
+};
+
+// Position tracking, column index and the ring of recent cells.
+class CellHistory {
+public:
+    explicit CellHistory(WorkPool& pool) : pool_(pool) {}
+    void reset();
+    // Runs the history step for a cell at (row, column); returns record code 0, 6 or 7 on a
+    // match, or -1.
+    [[nodiscard]] int step(const HistoryCell& cell, std::uint16_t column, std::uint16_t row);
+    [[nodiscard]] std::uint16_t ringSize() const { return ringSize_; }
+
+private:
+    void track(std::uint16_t row, std::uint16_t column);
+    void recomputeNeeded(std::uint16_t column);
+    [[nodiscard]] bool equals(std::uint16_t place, const HistoryCell& cell) const;
+    void store(const HistoryCell& cell, std::uint16_t column);
+
+    WorkPool& pool_;
+    std::size_t ring_ = 0;
+    std::uint16_t ringSize_ = 0;
+    std::array<std::uint16_t, kColumns> columnIndex_{};
+    std::uint16_t currentRow_ = kNone, currentColumn_ = 0, distance_ = kNone;
+    bool rowAboveAvailable_ = false;
+    std::uint16_t rowStartColumn_ = 0, leftEntry_ = kNone;
+    std::uint16_t freeOffset_ = 0, neededColumn_ = 0, neededOffset_ = 0;
+};
+
+struct CompressorOptions {
+    bool dropEmpty = false;
+    FormulaValues formulaValues = FormulaValues::Full;
+};
+
+class Compressor {
+public:
+    Compressor() : dictionary_(pool_), history_(pool_) {}
+    // Empties the pool and takes the history and the hash table from it; registers to 0xFFF0.
+    void reset(const CompressorOptions& options);
+    // Codes one record (type and data) into the record stream.
+    void code(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
+    [[nodiscard]] const FormulaDictionary& dictionary() const { return dictionary_; }
+    [[nodiscard]] const CellHistory& history() const { return history_; }
+
+private:
+    void codeCell(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
+    void codeFormula(std::span<const Byte> data, OutputWriter& out);
+    void codeLabel(std::span<const Byte> data, OutputWriter& out);
+    void codeNamedRange(std::span<const Byte> data, OutputWriter& out);
+    void writeMatch(int code, std::uint16_t column, OutputWriter& out);
+
+    WorkPool pool_;
+    FormulaDictionary dictionary_;
+    CellHistory history_;
+    CoderRegisters registers_;
+    CompressorOptions options_;
+    Payload payload_;
+};
+
+}  // namespace karsel::wrp

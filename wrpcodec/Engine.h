@@ -1,0 +1,56 @@
+// The compression engine's host interface: BeginFile, PutRecord and EndFile over one fixed
+// engine state, and the entry point that dispatches on the function number.
+#pragma once
+
+#include "wrpcodec/Compressor.h"
+#include "wrpcodec/FileLayout.h"
+#include "wrpcodec/OutputWriter.h"
+#include "wrpcodec/wrpcodec.h"
+
+#include <array>
+#include <cstdint>
+
+namespace karsel::wrp {
+
+inline constexpr std::size_t kRecordBufferSize = 2067;  // 4-byte head and up to 2063 data bytes
+inline constexpr std::uint8_t kStatusFinishFailed = 20;
+inline constexpr std::uint8_t kRefusedPasswordLength = 15;
+
+enum class Signal { Success, Failure };
+
+class Engine {
+public:
+    // The loaded state: options "N", no password, error flag clear, no output handle.
+    explicit Engine(const WrpDosServices* dos) : dos_(dos) {}
+
+    [[nodiscard]] Signal beginFile(const WrpBeginBlock& block);
+    // `record`: 16-bit type, 16-bit data length, the data (little-endian); it may be longer than
+    // the record. A record shorter than its own head is refused.
+    [[nodiscard]] Signal putRecord(std::span<const Byte> record);
+    [[nodiscard]] Signal endFile();
+    // Function 0, 1, 2; anything else is refused and changes nothing.
+    [[nodiscard]] Signal call(unsigned function, const void* block);
+
+    [[nodiscard]] bool errorFlag() const { return errorFlag_; }
+    [[nodiscard]] std::uint8_t status() const { return status_; }
+    [[nodiscard]] std::uint16_t checkWord() const { return checkWord_; }
+    [[nodiscard]] std::span<const Byte> password() const { return {password_.data(), passwordLength_}; }
+    [[nodiscard]] const HeaderOptions& options() const { return options_; }
+    [[nodiscard]] const Compressor& compressor() const { return compressor_; }
+
+private:
+    const WrpDosServices* dos_;
+    DosTarget target_;
+    HeaderOptions options_;
+    std::array<Byte, 16> password_{};  // up to 14 characters and a terminating zero
+    std::uint8_t passwordLength_ = 0;
+    std::uint16_t checkWord_ = 0;
+    bool errorFlag_ = false;
+    std::uint8_t status_ = 0;
+    std::array<Byte, kRecordBufferSize> record_{};
+    OutputWriter out_;
+    Compressor compressor_;
+    LayoutPositions positions_;
+};
+
+}  // namespace karsel::wrp

@@ -1,0 +1,120 @@
+// wrpsave: the compression engine's host harness. Reads a record file, checks it whole, then
+// hands its records to the engine as a host would while saving, and reports the outcome.
+//   wrpsave [-e] [-f full|short|none] [--password-file FILE] INPUT OUTPUT
+#include "platform/Console.h"
+#include "wrpcodec/Engine.h"
+#include "wrpcodec/HostFiles.h"
+#include "wrpcodec/RecordFile.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace karsel;
+using namespace karsel::wrp;
+
+namespace {
+
+constexpr int kExitEngine = 1;
+constexpr int kExitInput = 2;
+
+struct Arguments {
+    bool dropEmpty = false;
+    std::uint16_t formulaValues = 0;
+    std::string passwordFile;
+    std::string input, output;
+};
+
+void usage()
+{
+    console::writeError("usage: wrpsave [-e] [-f full|short|none] [--password-file FILE] INPUT OUTPUT\n"
+                        "  INPUT   a record file (16-bit type, 16-bit length, data; little-endian), or -\n"
+                        "  -e      leave out blank cells and labels of spaces only\n"
+                        "  -f      formula values: full (default), short, none\n"
+                        "  --password-file FILE   encipher with the password on the first line of FILE\n");
+}
+
+bool parse(int argc, char** argv, Arguments& a)
+{
+    std::vector<std::string> plain;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-e") {
+            a.dropEmpty = true;
+        } else if (arg == "-f" && i + 1 < argc) {
+            const std::string_view mode = argv[++i];
+            if (mode == "full") a.formulaValues = 0;
+            else if (mode == "short") a.formulaValues = 1;
+            else if (mode == "none") a.formulaValues = 2;
+            else return false;
+        } else if (arg == "--password-file" && i + 1 < argc) {
+            a.passwordFile = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return false;
+        } else {
+            plain.emplace_back(arg);
+        }
+    }
+    if (plain.size() != 2) return false;
+    a.input = plain[0];
+    a.output = plain[1];
+    return true;
+}
+
+int fail(int status, const std::string& message)
+{
+    console::writeError("wrpsave: " + message + "\n");
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Arguments args;
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        usage();
+        return 0;
+    }
+    if (!parse(argc, argv, args)) {
+        usage();
+        return kExitInput;
+    }
+    std::string password;
+    if (!args.passwordFile.empty()) {
+        const auto line = readFirstLine(args.passwordFile);
+        if (!line.ok()) return fail(kExitInput, args.passwordFile + ": " + dosErrorText(line.error));
+        password = line.value;
+        if (password.size() > kPasswordCapacity) return fail(kExitInput, "a password has at most 14 characters");
+    }
+    const auto input = readWholeFile(args.input);
+    if (!input.ok()) return fail(kExitInput, args.input + ": " + dosErrorText(input.error));
+    const RecordFileCheck check = checkRecordFile(input.value);
+    if (!check.ok)
+        return fail(kExitInput, args.input + ": byte offset " + std::to_string(check.faultOffset) + ": " + check.fault);
+
+    const auto out = dos::create(args.output);
+    if (!out.ok()) return fail(kExitEngine, args.output + ": " + dosErrorText(out.error));
+
+    const WrpDosServices services = platformServices();
+    static Engine engine(&services);
+    Bytes passwordBlock{static_cast<Byte>(password.size())};
+    passwordBlock.insert(passwordBlock.end(), password.begin(), password.end());
+    const WrpBeginBlock begin{out.value, static_cast<std::uint16_t>(args.dropEmpty ? 1 : 0), args.formulaValues, 0,
+                              static_cast<std::uint16_t>(password.empty() ? 0 : 1), passwordBlock.data()};
+
+    std::string problem;
+    if (engine.call(WRP_BEGIN_FILE, &begin) != Signal::Success) problem = "writing the header failed";
+    for (std::size_t i = 0; problem.empty() && i < check.records.size(); ++i) {
+        if (engine.call(WRP_PUT_RECORD, check.records[i].record.data()) != Signal::Success)
+            problem = "writing record " + std::to_string(i + 1) + " (byte offset " +
+                      std::to_string(check.records[i].offset) + ") failed";
+    }
+    // The closing sections go out even after a failure, as far as the disk allows.
+    const bool finished = engine.call(WRP_END_FILE, nullptr) == Signal::Success;
+    const dos::Error closed = dos::close(out.value);
+    if (!problem.empty()) return fail(kExitEngine, args.output + ": " + problem + "; the file is incomplete");
+    if (!finished) return fail(kExitEngine, args.output + ": writing the closing sections failed");
+    if (closed != 0) return fail(kExitEngine, args.output + ": " + dosErrorText(closed));
+    return 0;
+}
