@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "menutool/TextBlock.h"
-#include "platform/Dos.h"
+#include "common/Files.h"
+#include "common/RscFormat.h"
 
 namespace karsel::menutool {
 
@@ -148,51 +149,22 @@ void SeedMenu::dropCaches() { sentenceNames_.reset(); }
 namespace karsel::menutool {
 namespace {
 
-constexpr std::size_t kContainerHeader = 8;
-constexpr std::size_t kDirectoryEntry = 12;
-
-// The file kind test for a reader that expects 0x00DA: the word itself, or any word whose
-// high byte is 0xDA, 0xFE or 0xFD.
-bool seedKindAccepted(std::uint16_t stored)
-{
-    const Byte high = static_cast<Byte>(stored >> 8);
-    return stored == kSeedKind || high == 0xDA || high == 0xFE || high == 0xFD;
-}
-
-struct DirectoryEntry {
-    std::uint16_t id = 0;
-    std::uint16_t type = 0;
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
-};
-
 // The container's directory; nothing when the source is no resource file of a seed kind.
-std::optional<std::vector<DirectoryEntry>> readDirectory(MenuFileSource& source)
+std::optional<std::vector<common::RscEntry>> readDirectory(MenuFileSource& source)
 {
-    std::array<Byte, kContainerHeader> header{};
-    if (source.readAt(0, header) != header.size()) return std::nullopt;
-    if (!seedKindAccepted(loadLE16(&header[6]))) return std::nullopt;
-    const std::uint32_t dirOffset = loadLE32(&header[0]);
+    std::array<Byte, common::kRscHeaderSize> headerBytes{};
+    if (source.readAt(0, headerBytes) != headerBytes.size()) return std::nullopt;
+    const common::RscHeader header = *common::DecodeRscHeader(headerBytes);
+    if (!common::RscKindAccepted(header.kind, common::kAnyMenuKind)) return std::nullopt;
     // The directory's size is computed in 16 bits, as the resource store does.
-    const std::uint16_t dirBytes = static_cast<std::uint16_t>(loadLE16(&header[4]) * kDirectoryEntry);
+    const std::uint16_t dirBytes = static_cast<std::uint16_t>(header.entryCount * common::kRscEntrySize);
     Bytes dir(dirBytes, 0);
-    if (dirBytes != 0 && source.readAt(dirOffset, dir) != dir.size()) return std::nullopt;
-    std::vector<DirectoryEntry> entries;
-    for (std::size_t at = 0; at + kDirectoryEntry <= dir.size(); at += kDirectoryEntry)
-        entries.push_back({loadLE16(&dir[at]), loadLE16(&dir[at + 2]), loadLE32(&dir[at + 4]), loadLE32(&dir[at + 8])});
-    return entries;
-}
-
-// The first entry of (id, type) in directory order.
-const DirectoryEntry* findEntry(const std::vector<DirectoryEntry>& directory, std::uint16_t id, std::uint16_t type)
-{
-    for (const DirectoryEntry& e : directory)
-        if (e.id == id && e.type == type) return &e;
-    return nullptr;
+    if (dirBytes != 0 && source.readAt(header.directoryOffset, dir) != dir.size()) return std::nullopt;
+    return common::DecodeRscDirectory(dir, dir.size() / common::kRscEntrySize);
 }
 
 // Up to `limit` bytes of a resource after its first `skip` bytes; its own length bounds it.
-Bytes readResource(MenuFileSource& source, const DirectoryEntry& e, std::size_t skip, std::size_t limit)
+Bytes readResource(MenuFileSource& source, const common::RscEntry& e, std::size_t skip, std::size_t limit)
 {
     if (e.length <= skip) return {};
     Bytes b(std::min<std::size_t>(limit, e.length - skip), 0);
@@ -204,54 +176,48 @@ Bytes readResource(MenuFileSource& source, const DirectoryEntry& e, std::size_t 
 
 std::optional<SeedParts> readSeedParts(MenuFileSource& source)
 {
-    const std::optional<std::vector<DirectoryEntry>> directory = readDirectory(source);
+    const std::optional<std::vector<common::RscEntry>> directory = readDirectory(source);
     if (!directory) return std::nullopt;
-    const DirectoryEntry* headerEntry = findEntry(*directory, kHeaderId, kMenuRecordType);
-    const DirectoryEntry* defaultsEntry = findEntry(*directory, kGlobalDefaultsId, kValueType);
-    if (!headerEntry || !defaultsEntry) return std::nullopt;
-    Bytes headerBytes = readResource(source, *headerEntry, 0, MenuFileHeader::kSize);
+    const std::optional<std::size_t> headerAt = common::FindRscEntry(*directory, kHeaderId, kMenuRecordType);
+    const std::optional<std::size_t> defaultsAt = common::FindRscEntry(*directory, kGlobalDefaultsId, kValueType);
+    if (!headerAt || !defaultsAt) return std::nullopt;
+    Bytes headerBytes = readResource(source, (*directory)[*headerAt], 0, MenuFileHeader::kSize);
     headerBytes.resize(MenuFileHeader::kSize, 0);  // a short header resource reads as zeros
-    const Bytes lengthWord = readResource(source, *defaultsEntry, 0, 2);
+    const common::RscEntry& defaults = (*directory)[*defaultsAt];
+    const Bytes lengthWord = readResource(source, defaults, 0, 2);
     if (lengthWord.size() != 2) return std::nullopt;
     SeedParts parts;
     parts.header = *decodeHeader(headerBytes);
-    parts.defaults = readResource(source, *defaultsEntry, 2, loadLE16(lengthWord.data()));
+    parts.defaults = readResource(source, defaults, 2, loadLE16(lengthWord.data()));
     return parts;
 }
 
-// Reads of the seed's DOS file by absolute offset: one seek and one read each.
+// Reads of the seed's file by absolute offset: one positioning and one read each.
 class SeedFile::Source final : public MenuFileSource {
 public:
-    explicit Source(dos::Handle handle) : handle_(handle) {}
+    explicit Source(common::FileHandle handle) : handle_(handle) {}
     ~Source() override { close(); }
 
     std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override
     {
-        if (!open_ || offset > 0xFFFFFFFFu) return 0;
-        const dos::Result<std::uint32_t> at =
-            dos::seek(handle_, static_cast<std::int32_t>(static_cast<std::uint32_t>(offset)), dos::SeekFrom::start);
-        if (!at.ok()) return 0;
-        const dos::Result<std::size_t> got = dos::read(handle_, out);
-        return got.ok() ? got.value : 0;
+        if (handle_ == common::kNoFile || offset > 0xFFFFFFFFu || out.empty()) return 0;
+        common::SetFilePos(handle_, static_cast<std::uint32_t>(offset));
+        if (common::FileStatus() != common::fstatus::ok) return 0;
+        return common::ReadBytes(handle_, out);
     }
 
-    void close()
-    {
-        if (open_) (void)dos::close(handle_);
-        open_ = false;
-    }
+    void close() { common::CloseFile(handle_); }
 
 private:
-    dos::Handle handle_;
-    bool open_ = true;
+    common::FileHandle handle_;
 };
 
 std::unique_ptr<SeedFile> SeedFile::open(std::string_view dosName)
 {
-    const dos::Result<dos::Handle> h = dos::open(dosName, dos::access::readWrite | dos::access::denyWrite);
-    if (!h.ok()) return nullptr;
+    const common::FileHandle h = common::OpenFile(common::String(dosName), common::FileMode::readWriteDenyWrite);
+    if (h == common::kNoFile) return nullptr;
     std::unique_ptr<SeedFile> file(new SeedFile);
-    file->source_ = std::make_unique<Source>(h.value);
+    file->source_ = std::make_unique<Source>(h);
     file->cache_ = std::make_unique<BlockCache>(*file->source_);
     std::optional<SeedParts> parts = readSeedParts(*file->cache_);
     if (!parts) return nullptr;
