@@ -1,43 +1,54 @@
-// Host services for the foundation, until the platform layer offers them.
+// Host services for the foundation, over the platform's console and process services.
 #include "common/Host.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "platform/Console.h"
+#include "platform/Dos.h"
+#include "platform/Process.h"
 
 namespace karsel::common::host {
 
-void writeConsole(std::span<const std::uint8_t> bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+void writeConsole(std::span<const std::uint8_t> bytes) { console::write(bytes); }
 
-void flushConsole() { std::fflush(stdout); }
+void flushConsole() { console::flush(); }
 
-void writeError(std::string_view text)
+void writeError(std::string_view text) { console::writeError(text); }
+
+std::optional<std::uint8_t> readKey() { return console::readKey(); }
+
+bool keyWaiting() { return console::keyWaiting(); }
+
+std::optional<std::string> environment(std::string_view name) { return process::environmentValue(name); }
+
+namespace {
+struct Arguments {
+    std::string program;
+    std::string tail;
+};
+Arguments& arguments()
 {
-    std::fflush(stdout);
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    static Arguments a;
+    return a;
+}
+}  // namespace
+
+void setProgramArguments(int argc, const char* const* argv)
+{
+    Arguments& a = arguments();
+    a.program = argc > 0 ? dos::dosNameOf(argv[0]).value_or(argv[0]) : "";
+    a.tail.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) a.tail += ' ';
+        a.tail += argv[i];
+    }
+    if (a.tail.size() > 126) a.tail.resize(126);
 }
 
-std::optional<std::uint8_t> readKey()
-{
-    std::fflush(stdout);
-    const int c = std::getchar();
-    if (c == EOF) return std::nullopt;
-    return static_cast<std::uint8_t>(c);
-}
+std::string commandTail() { return arguments().tail; }
 
-bool keyWaiting() { return false; }
+std::string programPath() { return arguments().program; }
 
-std::optional<std::string> environment(std::string_view name)
-{
-    const char* v = std::getenv(std::string(name).c_str());
-    if (v == nullptr) return std::nullopt;
-    return std::string(v);
-}
-
-void exitProgram(int status)
-{
-    std::fflush(stdout);
-    std::exit(status);
-}
+void exitProgram(int status) { process::terminate(status); }
 
 }  // namespace karsel::common::host

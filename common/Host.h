@@ -18,6 +18,13 @@ void writeError(std::string_view text);
 [[nodiscard]] bool keyWaiting();
 // The value of an environment variable; nothing when it is not set.
 [[nodiscard]] std::optional<std::string> environment(std::string_view name);
+// Records the program's arguments (argv[0] is the program); main does this first.
+void setProgramArguments(int argc, const char* const* argv);
+// The arguments after the program name joined by single blanks, cut at 126 characters: what
+// DOS would hand over as the command tail.
+[[nodiscard]] std::string commandTail();
+// The DOS name of the running program (empty before setProgramArguments).
+[[nodiscard]] std::string programPath();
 // Flushes the console and ends the program with the status.
 [[noreturn]] void exitProgram(int status);
 

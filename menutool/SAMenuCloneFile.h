@@ -8,9 +8,10 @@
 #include <string_view>
 
 #include "base/Bytes.h"
+#include "common/RscFormat.h"
 #include "menutool/MenuUITypes.h"
 #include "menutool/SAMenuClone.h"
-#include "platform/Dos.h"
+#include "common/Files.h"
 
 namespace karsel::menutool {
 
@@ -36,10 +37,12 @@ public:
     void discard();
 
 private:
-    NewMenuFile(dos::Handle handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+    NewMenuFile(common::FileHandle handle, std::string name) : handle_(handle), name_(std::move(name)) {}
     void close();
+    [[nodiscard]] bool patchResource(std::span<const common::RscEntry> directory, std::uint16_t id,
+                                     std::uint16_t type, std::span<const Byte> bytes, bool isValue);
 
-    dos::Handle handle_;
+    common::FileHandle handle_;
     std::string name_;
     bool open_ = true;
     bool failed_ = false;  // sticky: a write that failed spoils the file

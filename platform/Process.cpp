@@ -4,6 +4,7 @@
 #include "platform/Console.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace karsel::process {
 
@@ -11,6 +12,13 @@ void terminate(int status)
 {
     console::flush();
     std::exit(status);
+}
+
+std::optional<std::string> environmentValue(std::string_view name)
+{
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
 }
 
 } // namespace karsel::process

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "platform/Fault.h"
 
@@ -18,8 +19,10 @@ class CatalogueFileTest : public ::testing::Test {
 public:
     void SetUp() override
     {
+        // A folder of its own: other builds may run the same test at the same time.
         dir_ = fs::path(::testing::TempDir()) /
-               ("catfile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("catfile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(std::random_device{}()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fault::clear();

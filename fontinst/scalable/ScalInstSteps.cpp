@@ -1,0 +1,199 @@
+// Pre-checks, registration, subsetting, header completion and catalogue insertion.
+#include "fontinst/scalable/ScalInstSteps.h"
+
+#include "fontinst/scalable/SkfHeader.h"
+#include "fontinst/scalable/SkfSubset.h"
+#include "fontinst/shared/CatalogueFile.h"
+#include "fontinst/shared/CharSetFile.h"
+#include "fontinst/shared/DosText.h"
+#include "fontinst/shared/FileStem.h"
+#include "fontinst/shared/InstallerList.h"
+#include "fontinst/shared/TypefaceDesc.h"
+#include "platform/Dos.h"
+
+namespace karsel::scalable {
+namespace {
+
+using namespace fontinst;
+
+bool exists(std::string_view name) { return dos::getAttributes(name).ok(); }
+
+// Typeface errors of the subset results 0 to -7.
+int subsetError(int result)
+{
+    switch (result) {
+    case kSubsetCharMissing: return 7;
+    case kSubsetSourceOpen: return 8;
+    case kSubsetCharSetBad: return 9;
+    case kSubsetWriteFailed: return 10;
+    case kSubsetSourceBad: return 11;
+    case kSubsetNoMemory: return 12;
+    case kSubsetBadPlatform: return 13;
+    default: return 14;
+    }
+}
+
+}  // namespace
+
+void InstallSteps::fail(TypefaceEntry& e, int typefaceError)
+{
+    e.status = kPending;
+    e.typefaceError = typefaceError;
+}
+
+void InstallSteps::removeCopies(const TypefaceEntry& e)
+{
+    (void)dos::remove(pkg_.locationName(e.skfName));
+    (void)dos::remove(pkg_.locationName(e.tdfName));
+}
+
+int InstallSteps::preCheck(bool international)
+{
+    international_ = international;
+    if (!exists(pkg_.locationName("FONTS.FNX"))) return 1;
+    if (!exists(charSetFile())) return international ? 3 : 2;
+    const std::string list = pkg_.locationName("SCALINST.DAT");
+    if (!exists(list)) return 4;
+    const FileBytes listed = readWholeFile(list);
+    if (listed.error) return 5;
+    const auto lines = readListFile(listed.bytes);
+    for (TypefaceEntry& e : pkg_.entries()) {
+        if (!e.status) continue;
+        const auto line = findListLine(lines, upperCase(e.skfName));
+        if (!line) {
+            e.status = kPending;
+            continue;
+        }
+        e.record = scalableRecord(*line);
+        e.subsetName = subsetFontName(line->stem, international_);
+        // The stem comes from a file and becomes a file name: a listed stem that is not a plain
+        // name fails the typeface.
+        if (!isPlainFileName(e.subsetName)) fail(e, 2);
+    }
+    return 0;
+}
+
+int InstallSteps::registerOne(TypefaceEntry& e)
+{
+    const FileBytes tdf = readWholeFile(pkg_.locationName(e.tdfName));
+    if (tdf.error) {
+        fail(e, 1);
+        return 0;
+    }
+    const ScalableTypeface face = readScalableTypeface(tdf.bytes);
+    const std::string list = pkg_.locationName("SCALINST.DAT");
+    const FileBytes listed = readWholeFile(list);
+    if (listed.error) return 6;
+    const auto lines = readListFile(listed.bytes);
+    StemAsker asker;
+    asker.ask = [this](std::string_view q) { return ui_.ask(q); };
+    asker.say = [this](std::string_view l) { ui_.say(l); };
+    asker.canCreate = [](std::string_view stem) {
+        if (exists(stem)) return false;  // the probe must not empty someone's file
+        const auto h = dos::create(stem);
+        if (!h.ok()) return false;
+        (void)dos::close(h.value);
+        return dos::remove(stem) == dos::err::none;
+    };
+    const auto stem = face.complete ? chooseScalableStem(face.shortFace, face.fontForm, lines, asker) : std::nullopt;
+    const ListLine line{upperCase(e.skfName), slantLetter(face.italic), weightLetter(face.weight),
+                        serifLetter(face.serif), face.fontName, face.shortFace,
+                        nextScalableFontNumber(lines), stem.value_or("")};
+    const auto text = stem ? formatListLine(line) : std::nullopt;
+    if (!text) {
+        fail(e, 2);
+        return 0;
+    }
+    if (!appendListFile(list, *text, ListTrailer::space)) return 6;
+    e.record = scalableRecord(line);
+    e.subsetName = subsetFontName(*stem, international_);
+    e.status = kSelected;
+    return 0;
+}
+
+int InstallSteps::registerPending()
+{
+    for (TypefaceEntry& e : pkg_.entries()) {
+        if (e.status != kPending || e.typefaceError) continue;
+        if (const int runError = registerOne(e)) return runError;
+        if (e.typefaceError) removeCopies(e);
+    }
+    return 0;
+}
+
+int InstallSteps::subsetOne(const TypefaceEntry& e)
+{
+    const std::string source = pkg_.locationName(e.skfName);
+    const FileBytes font = readWholeFile(source);
+    if (font.error) return font.error == dos::err::fileNotFound || font.error == dos::err::pathNotFound ? 4 : 5;
+    const FileBytes set = readWholeFile(charSetFile());
+    if (set.error) return 9;
+    const CharSetResult cs = readCharSetFile(set.bytes);
+    if (cs.status != CharSetStatus::ok) return 9;
+    SubsetOptions options;
+    options.dropTracks = true;
+    options.dropPairs = true;
+    const dos::Date today = dos::today();
+    const FontDate date{today.day, today.month, today.year};
+    const SubsetOutcome out = subsetFont(font.bytes, cs.set, options, date);
+    if (out.result != kSubsetOk) return subsetError(out.result);
+    const std::string target = pkg_.locationName(e.subsetName);
+    if (rewriteFile(target, siblingName(target, "$SKO$.TMP"), out.font)) return 10;
+    return 0;
+}
+
+int InstallSteps::subsetSelected()
+{
+    for (TypefaceEntry& e : pkg_.entries()) {
+        if (e.status != kSelected) continue;
+        const std::string target = pkg_.locationName(e.subsetName);
+        ui_.say("Subsetting " + target);
+        ui_.say("      from " + pkg_.locationName(e.skfName));
+        ui_.say("Please wait...");
+        if (const int err = subsetOne(e)) {
+            fail(e, err);
+            (void)dos::remove(target);
+        } else {
+            ui_.say("Done.");
+            ui_.say("");
+        }
+        removeCopies(e);
+    }
+    return 0;
+}
+
+int InstallSteps::completeOne(const TypefaceEntry& e)
+{
+    const std::string target = pkg_.locationName(e.subsetName);
+    FileBytes font = readWholeFile(target);
+    if (font.error) return font.error == dos::err::fileNotFound ? 15 : 18;
+    if (font.bytes.size() < 16) return 16;
+    if (completeHeader(font.bytes)) return 21;
+    if (rewriteFile(target, siblingName(target, "$SKO$.TMP"), font.bytes)) return 22;
+    return 0;
+}
+
+void InstallSteps::completeHeaders()
+{
+    for (TypefaceEntry& e : pkg_.entries()) {
+        if (e.status != kSelected) continue;
+        if (const int err = completeOne(e)) {
+            fail(e, err);
+            (void)dos::remove(pkg_.locationName(e.subsetName));
+        }
+    }
+}
+
+int InstallSteps::addToCatalogue()
+{
+    const std::string catalogue = pkg_.locationName("FONTS.FNX");
+    for (const TypefaceEntry& e : pkg_.entries()) {
+        if (e.status != kSelected) continue;
+        const CatalogueStatus s =
+            updateCatalogue(catalogue, pkg_.locationName("$FNX$.TMP"), e.record, InsertRule::scalable);
+        if (s != CatalogueStatus::ok) return static_cast<int>(s);
+    }
+    return 0;
+}
+
+}  // namespace karsel::scalable

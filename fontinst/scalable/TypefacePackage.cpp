@@ -1,0 +1,197 @@
+// The typeface package reader: disks, table of typefaces, and the disk-by-disk file copy.
+#include "fontinst/scalable/TypefacePackage.h"
+
+#include <algorithm>
+#include <array>
+
+#include "fontinst/scalable/ScalInstText.h"
+#include "fontinst/scalable/TfpConfig.h"
+#include "fontinst/shared/CatalogueFile.h"
+#include "fontinst/shared/DosText.h"
+#include "fontinst/shared/TypefaceDesc.h"
+#include "platform/Dos.h"
+
+namespace karsel::scalable {
+namespace {
+
+using fontinst::isPlainFileName;
+using fontinst::readWholeFile;
+
+constexpr std::size_t kCopyBlock = 4096;
+constexpr int kMaxDisk = 255;
+
+bool exists(std::string_view name) { return dos::getAttributes(name).ok(); }
+
+// The drive letter of a DOS name, or the current drive.
+char driveOf(std::string_view name)
+{
+    if (name.size() >= 2 && name[1] == ':') return fontinst::upperCase(name.substr(0, 1))[0];
+    return dos::currentDrive();
+}
+
+// Text-mode copy of one block: reading stops at Ctrl-Z, and a line feed that has no carriage
+// return before it is written as CR LF (what a text-mode read and write do together).
+struct TextCopy {
+    bool ended = false;
+    Byte last = 0;
+    Bytes convert(std::span<const Byte> in)
+    {
+        Bytes out;
+        for (const Byte b : in) {
+            if (ended || b == fontinst::kCtrlZ) {
+                ended = true;
+                break;
+            }
+            if (b == '\n' && last != '\r') out.push_back('\r');
+            out.push_back(b);
+            last = b;
+        }
+        return out;
+    }
+};
+
+// Copies in blocks: 0, 12 (read), 18 (write).
+int copyBlocks(dos::Handle from, dos::Handle to, bool text)
+{
+    std::array<Byte, kCopyBlock> block{};
+    TextCopy conv;
+    for (;;) {
+        const auto r = dos::read(from, block);
+        if (!r.ok()) return kCannotReadSource;
+        if (r.value == 0 || conv.ended) return kOk;
+        const std::span<const Byte> got(block.data(), r.value);
+        const Bytes converted = text ? conv.convert(got) : Bytes();
+        const std::span<const Byte> out = text ? std::span<const Byte>(converted) : got;
+        if (out.empty()) continue;
+        const auto w = dos::write(to, out);
+        if (!w.ok() || w.value != out.size()) return kCannotWrite;
+    }
+}
+
+}  // namespace
+
+void TypefacePackage::setSource(std::string_view source, bool drive)
+{
+    prefix_ = std::string(source);
+    if (drive) prefix_ += ":\\";
+    else if (!prefix_.empty() && prefix_.back() != '\\' && prefix_.back() != ':') prefix_ += '\\';
+}
+
+std::string TypefacePackage::sourceName(std::string_view file) const { return prefix_ + std::string(file); }
+
+std::string TypefacePackage::locationName(std::string_view file) const
+{
+    return fontinst::joinName(location_, file);
+}
+
+int TypefacePackage::identifyDisk(int disk) const
+{
+    const auto cfg = readWholeFile(sourceName("tfp.cfg"));
+    if (cfg.error) return exists(sourceName("label.dat")) ? kOldPackage : kNotPackageDisk;
+    if (readTfpConfig(cfg.bytes).serves(disk)) return kOk;
+    return disk == 1 ? kNotDiskOne : kWrongDisk;
+}
+
+int TypefacePackage::readTable()
+{
+    const auto cfg = readWholeFile(sourceName("tfp.cfg"));
+    if (cfg.error) return kNotPackageDisk;
+    const TfpConfig table = readTfpConfig(cfg.bytes);
+    entries_.clear();
+    highestDisk_ = 0;
+    if (table.faces.empty() || table.faces.front().tdfDisk == 0) return kCannotReadSource;
+    for (const TfpTypeface& f : table.faces) {
+        // The names become file names in the package and in the location: plain names only.
+        if (!isPlainFileName(f.tdfName) || !isPlainFileName(f.skfName)) return kCannotOpenSource;
+        if (f.tdfDisk < 1 || f.tdfDisk > kMaxDisk || f.skfDisk < 1 || f.skfDisk > kMaxDisk) return kCannotReadSource;
+        TypefaceEntry e;
+        e.tdfName = f.tdfName;
+        e.tdfDisk = f.tdfDisk;
+        e.skfName = f.skfName;
+        e.skfDisk = f.skfDisk;
+        highestDisk_ = std::max({highestDisk_, f.tdfDisk, f.skfDisk});
+        entries_.push_back(std::move(e));
+    }
+    return kOk;
+}
+
+int TypefacePackage::readDescription(TypefaceEntry& e) const
+{
+    const auto tdf = readWholeFile(sourceName(e.tdfName));
+    if (tdf.error) return kCannotOpenSource;
+    e.faceName = fontinst::descriptionValue(tdf.bytes, "menulabel", 45);
+    e.image = fontinst::descriptionValue(tdf.bytes, "image", 16);
+    e.useFor = fontinst::descriptionValue(tdf.bytes, "usage", 32);
+    e.compatible = fontinst::descriptionValue(tdf.bytes, "compatible", 32);
+    return kOk;
+}
+
+int TypefacePackage::open(const DiskRequest& request)
+{
+    opened_ = false;
+    if (const int s = identifyDisk(1)) return s;
+    if (const int s = readTable()) return s;
+    for (TypefaceEntry& e : entries_) {
+        bool again = false;
+        while (const int s = identifyDisk(e.tdfDisk)) {
+            if (!request || !request(e.tdfDisk, again)) return s;
+            again = true;
+        }
+        if (const int s = readDescription(e)) return s;
+    }
+    opened_ = true;
+    return kOk;
+}
+
+int TypefacePackage::select(std::size_t index)
+{
+    if (!opened_) return kNotRead;
+    if (index >= entries_.size()) return kNoSuchTypeface;
+    entries_[index].status = kSelected;
+    return kOk;
+}
+
+bool TypefacePackage::diskNeeded(int disk) const
+{
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const TypefaceEntry& e) { return e.tdfDisk == disk || e.skfDisk == disk; });
+}
+
+int TypefacePackage::copyFile(const TypefaceEntry& e, bool sourceFont, bool overwriteConfirmed) const
+{
+    const std::string& file = sourceFont ? e.skfName : e.tdfName;
+    const auto in = dos::open(sourceName(file), dos::access::read | dos::access::denyWrite);
+    if (!in.ok()) return kCannotOpenSource;
+    fontinst::ScopedHandle source(in.value);
+    if (!overwriteConfirmed) return kAlreadyInstalled;
+    const auto length = dos::seek(source.get(), 0, dos::SeekFrom::end);
+    if (!length.ok() || !dos::seek(source.get(), 0, dos::SeekFrom::start).ok()) return kCannotReadSource;
+    const std::string targetName = locationName(file);
+    const auto out = dos::create(targetName);
+    if (!out.ok()) return kCannotWrite;
+    fontinst::ScopedHandle target(out.value);
+    const auto space = dos::diskSpace(driveOf(location_));
+    int s = (!space.ok() || space.value.freeBytes() <= length.value) ? kNoSpace
+                                                                     : copyBlocks(source.get(), target.get(), !sourceFont);
+    if (target.close() && s == kOk) s = kCannotClose;
+    if (source.close() && s == kOk) s = kCannotClose;
+    if (s == kOk) return kOk;
+    (void)dos::remove(targetName);
+    if (sourceFont) (void)dos::remove(locationName(e.tdfName));
+    return s;
+}
+
+int TypefacePackage::copyDisk(int disk, bool overwriteConfirmed)
+{
+    if (const int s = identifyDisk(disk)) return s;
+    for (const TypefaceEntry& e : entries_) {
+        if ((e.status != kSelected && e.status != kPending) || e.typefaceError) continue;
+        if (e.tdfDisk == disk)
+            if (const int s = copyFile(e, false, overwriteConfirmed)) return s;
+        if (e.skfDisk == disk)
+            if (const int s = copyFile(e, true, overwriteConfirmed)) return s;
+    }
+    return kOk;
+}
+
+}  // namespace karsel::scalable

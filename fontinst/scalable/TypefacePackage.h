@@ -1,0 +1,82 @@
+// Reading a typeface package from its numbered disks: disk identification, the typeface table
+// from tfp.cfg and the description files, and the copy of the selected typefaces' files into
+// the installation location, disk by disk. File work goes through the DOS layer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fontinst/shared/FontCatalogue.h"
+
+namespace karsel::scalable {
+
+inline constexpr int kSelected = 1;
+inline constexpr int kPending = -999;  // selected but not yet registered, or failed
+
+struct TypefaceEntry {
+    std::string faceName;    // menulabel, 45 characters
+    std::string image;       // 16
+    std::string useFor;      // usage, 32
+    std::string compatible;  // 32
+    std::string tdfName;
+    int tdfDisk = 0;
+    std::string skfName;
+    int skfDisk = 0;
+    int status = 0;         // 0 not selected, kSelected, kPending
+    int typefaceError = 0;  // set when the typeface failed
+    fontinst::CatalogueRecord record;
+    std::string subsetName;  // the subset font's file name with extension, once known
+};
+
+class TypefacePackage {
+public:
+    // Asked while the package is opened when a description file lies on a disk that is not in
+    // the drive: again is false the first time. Returns false to stop (batch mode, no input).
+    using DiskRequest = std::function<bool(int disk, bool again)>;
+
+    // source: the package's drive ("A:" form not needed: "A") when drive is true, else a
+    // directory (a `\` is added unless it ends in `\` or `:`).
+    void setSource(std::string_view source, bool drive);
+    void setLocation(std::string_view location) { location_ = std::string(location); }
+    [[nodiscard]] const std::string& location() const { return location_; }
+
+    // 0, or status 3 to 6.
+    [[nodiscard]] int identifyDisk(int disk) const;
+    // Identifies disk 1, reads tfp.cfg and every description file: 0, 3 to 6 (a disk), 11 (a
+    // description file that cannot be opened, or a file name in tfp.cfg that is not a plain
+    // file name), 12 (no typeface, or a disk number outside 1 to 255).
+    [[nodiscard]] int open(const DiskRequest& request);
+
+    [[nodiscard]] std::vector<TypefaceEntry>& entries() { return entries_; }
+    [[nodiscard]] const std::vector<TypefaceEntry>& entries() const { return entries_; }
+    [[nodiscard]] int highestDisk() const { return highestDisk_; }
+    // 0, or 10 when index is beyond the table (9 before the package was opened).
+    [[nodiscard]] int select(std::size_t index);
+    // Whether any typeface of the package has a file on this disk.
+    [[nodiscard]] bool diskNeeded(int disk) const;
+
+    // Copies the files on disk n of every typeface with status kSelected or kPending into the
+    // location: 0, 3 to 6, 7 (no room on the location's drive), 11, 12, 13, 18, or 16 when
+    // overwriting was not confirmed (before any file is written).
+    [[nodiscard]] int copyDisk(int disk, bool overwriteConfirmed);
+
+    // The DOS name of a package file, and of a file in the location.
+    [[nodiscard]] std::string sourceName(std::string_view file) const;
+    [[nodiscard]] std::string locationName(std::string_view file) const;
+
+private:
+    [[nodiscard]] int readTable();
+    [[nodiscard]] int readDescription(TypefaceEntry& e) const;
+    [[nodiscard]] int copyFile(const TypefaceEntry& e, bool sourceFont, bool overwriteConfirmed) const;
+
+    std::string prefix_;  // "A:\" or "dir\"
+    std::string location_;
+    std::vector<TypefaceEntry> entries_;
+    int highestDisk_ = 0;
+    bool opened_ = false;
+};
+
+}  // namespace karsel::scalable

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# One scenario of the newmuks entry, run in a fresh temporary folder; exits non-zero on a
+# difference and shows it.
+set -euo pipefail
+case_name=$1
+newmuks="$KARSEL_BUILD_DIR/bin/newmuks"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# expect_output EXPECTED(printf format) ARGS...: the exact bytes on standard output, status 0.
+expect_output() {
+    local want=$1
+    shift
+    printf "$want" > want.out
+    local status=0
+    "$newmuks" "$@" > got.out 2> got.err || status=$?
+    if [ "$status" -ne 0 ]; then echo "exit status $status for: $*"; exit 1; fi
+    if ! cmp -s want.out got.out; then
+        echo "output differs for: $*"
+        diff <(od -c want.out) <(od -c got.out) || true
+        exit 1
+    fi
+}
+
+case $case_name in
+usage)
+    expect_output 'NewMUKS SeedMenu.MU  MenuSpecFile  [NewMenu.MU]/[?] \r\nExamples: \r\n  newmuks karsel.mu  muspec.txt \r\n   (create a MenuSpec file for any Karsel menu tree) \r\n\r\n  newmuks karsel.mu  muspec.txt  custom.mu \r\n   (create a new menu from muspec.txt, use karsel.mu defaults) \r\n\r\n  newmuks karsel.mu  muspec.txt ? \r\n   (check the syntax of the muspec.txt file) \r\n'
+    ;;
+cannot_open)
+    expect_output 'Cannot open: nosuch.MU\r\n' nosuch
+    expect_output 'Cannot open: nosuch.MU\r\n' nosuch spec.txt ?
+    ;;
+forced_extension)
+    expect_output 'Cannot open: menu.MU\r\n' menu.dat
+    expect_output 'Cannot open: a.MU\r\n' a.b.c
+    mkdir -p sub.dir
+    expect_output "Cannot open: $work/sub.dir/Seed.MU\\r\\n" "$work/sub.dir/Seed.x"
+    ;;
+spec_name)
+    # Write mode creates the MenuSpec file before it opens the seed.
+    expect_output 'Cannot open: nosuch.MU\r\n' nosuch spec.txt.bak
+    [ -e spec.bak ] || [ -e SPEC.BAK ] || { echo "spec.bak was not created"; ls; exit 1; }
+    [ ! -e spec.txt.bak ] || { echo "spec.txt.bak created"; exit 1; }
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
