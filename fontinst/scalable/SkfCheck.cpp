@@ -18,7 +18,8 @@ struct CheckedFont {
 
 bool present(const CheckedFont& f, std::size_t k)
 {
-    return f.offsets[k] != f.offsets[k + 1] && loadWord(f.font.data() + f.offsets[k], f.layout.key) != 0;
+    // A record too short for its identifier is refused on its own; here it is not present.
+    return f.offsets[k + 1] - f.offsets[k] >= 2 && loadWord(f.font.data() + f.offsets[k], f.layout.key) != 0;
 }
 
 FontError checkHeader(CheckedFont& f)

@@ -16,7 +16,7 @@ std::uint16_t completedLayoutCount(std::span<const Byte> font)
     for (std::size_t k = 0; k < layout.layoutCount && k < total; ++k) {
         const std::uint32_t at = directoryEntry(font, layout.key, dir, k);
         const std::uint32_t next = directoryEntry(font, layout.key, dir, k + 1);
-        if (at == next || loadWord(font.data() + at, layout.key) == 0) continue;
+        if (next < at + 2 || next > font.size() || loadWord(font.data() + at, layout.key) == 0) continue;
         highest = k;
         any = true;
     }

@@ -50,27 +50,6 @@ struct TextCopy {
     }
 };
 
-class Handle {
-public:
-    explicit Handle(dos::Handle h) : h_(h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle()
-    {
-        if (open_) (void)dos::close(h_);
-    }
-    [[nodiscard]] dos::Handle get() const { return h_; }
-    [[nodiscard]] bool close()
-    {
-        open_ = false;
-        return dos::close(h_) == dos::err::none;
-    }
-
-private:
-    dos::Handle h_;
-    bool open_ = true;
-};
-
 // Copies in blocks: 0, 12 (read), 18 (write).
 int copyBlocks(dos::Handle from, dos::Handle to, bool text)
 {
@@ -183,19 +162,19 @@ int TypefacePackage::copyFile(const TypefaceEntry& e, bool sourceFont, bool over
     const std::string& file = sourceFont ? e.skfName : e.tdfName;
     const auto in = dos::open(sourceName(file), dos::access::read | dos::access::denyWrite);
     if (!in.ok()) return kCannotOpenSource;
-    Handle source(in.value);
+    fontinst::ScopedHandle source(in.value);
     if (!overwriteConfirmed) return kAlreadyInstalled;
     const auto length = dos::seek(source.get(), 0, dos::SeekFrom::end);
     if (!length.ok() || !dos::seek(source.get(), 0, dos::SeekFrom::start).ok()) return kCannotReadSource;
     const std::string targetName = locationName(file);
     const auto out = dos::create(targetName);
     if (!out.ok()) return kCannotWrite;
-    Handle target(out.value);
+    fontinst::ScopedHandle target(out.value);
     const auto space = dos::diskSpace(driveOf(location_));
     int s = (!space.ok() || space.value.freeBytes() <= length.value) ? kNoSpace
                                                                      : copyBlocks(source.get(), target.get(), !sourceFont);
-    if (!target.close() && s == kOk) s = kCannotClose;
-    if (!source.close() && s == kOk) s = kCannotClose;
+    if (target.close() && s == kOk) s = kCannotClose;
+    if (source.close() && s == kOk) s = kCannotClose;
     if (s == kOk) return kOk;
     (void)dos::remove(targetName);
     if (sourceFont) (void)dos::remove(locationName(e.tdfName));

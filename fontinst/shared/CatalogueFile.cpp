@@ -6,29 +6,6 @@
 namespace karsel::fontinst {
 namespace {
 
-// Closes a handle when it goes out of scope (the close result of a file only read is of no
-// interest).
-class OpenHandle {
-public:
-    explicit OpenHandle(dos::Handle h) : h_(h) {}
-    OpenHandle(const OpenHandle&) = delete;
-    OpenHandle& operator=(const OpenHandle&) = delete;
-    ~OpenHandle()
-    {
-        if (open_) (void)dos::close(h_);
-    }
-    [[nodiscard]] dos::Handle get() const { return h_; }
-    [[nodiscard]] dos::Error close()
-    {
-        open_ = false;
-        return dos::close(h_);
-    }
-
-private:
-    dos::Handle h_;
-    bool open_ = true;
-};
-
 dos::Error readAll(dos::Handle h, std::size_t maxSize, Bytes& out)
 {
     const auto end = dos::seek(h, 0, dos::SeekFrom::end);
@@ -64,7 +41,7 @@ struct RewriteOutcome {
     int failedPart = 0;
 };
 
-RewriteOutcome finishRewrite(OpenHandle& temp, std::string_view tempName, std::string_view target,
+RewriteOutcome finishRewrite(ScopedHandle& temp, std::string_view tempName, std::string_view target,
                              std::span<const Byte> first, std::span<const Byte> rest)
 {
     RewriteOutcome o;
@@ -88,7 +65,7 @@ FileBytes readWholeFile(std::string_view dosName, std::size_t maxSize)
         f.error = h.error;
         return f;
     }
-    OpenHandle file(h.value);
+    ScopedHandle file(h.value);
     f.error = readAll(file.get(), maxSize, f.bytes);
     return f;
 }
@@ -97,7 +74,7 @@ dos::Error rewriteFile(std::string_view target, std::string_view temp, std::span
 {
     const auto h = dos::create(temp);
     if (!h.ok()) return h.error;
-    OpenHandle file(h.value);
+    ScopedHandle file(h.value);
     return finishRewrite(file, temp, target, bytes, {}).error;
 }
 
@@ -120,10 +97,10 @@ CatalogueStatus updateCatalogue(std::string_view catalogue, std::string_view tem
 {
     const auto in = dos::open(catalogue, dos::access::read | dos::access::denyWrite);
     if (!in.ok()) return CatalogueStatus::cannotOpen;
-    OpenHandle source(in.value);
+    ScopedHandle source(in.value);
     const auto out = dos::create(temp);
     if (!out.ok()) return CatalogueStatus::cannotCreateTemp;
-    OpenHandle target(out.value);
+    ScopedHandle target(out.value);
     auto fail = [&](CatalogueStatus s) {
         (void)target.close();
         (void)dos::remove(temp);

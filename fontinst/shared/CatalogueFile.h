@@ -13,6 +13,29 @@
 
 namespace karsel::fontinst {
 
+// An open DOS handle that is closed when it goes out of scope, unless close() was called
+// (whose result matters for a file that was written).
+class ScopedHandle {
+public:
+    explicit ScopedHandle(dos::Handle h) : h_(h) {}
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    ~ScopedHandle()
+    {
+        if (open_) (void)dos::close(h_);
+    }
+    [[nodiscard]] dos::Handle get() const { return h_; }
+    [[nodiscard]] dos::Error close()
+    {
+        open_ = false;
+        return dos::close(h_);
+    }
+
+private:
+    dos::Handle h_;
+    bool open_ = true;
+};
+
 struct FileBytes {
     dos::Error error = dos::err::none;  // of the open or a read
     Bytes bytes;

@@ -123,6 +123,72 @@ run_errors)
         [ -z "$(ls inst | grep -E 'TDF|SKF$')" ] || fail "files copied before run error $n"
     done
     ;;
+batch_missing_char)
+    # A code of the set whose character the font lacks: typeface error 7, no subset font; the
+    # typeface stays listed (it was registered before the subset), the other is installed.
+    printf '69:1069\r\n' >> inst/SKFASCII.FNX
+    batch "$WORK/pk/merged,ascii,$WORK/inst"
+    expect_exit $status 0
+    expect_tail $'DELTA.SKF, DELTA.TDF, VER0.SKO are not available for KRSL\nWarning 7 - Character in SKFASCII.FNX is not found in SKF font\n\nTypeface installation completed.\n' screen.txt "report"
+    [ ! -e inst/VER0.SKO ] && [ -e inst/ECS0.SKO ] || fail "fonts: $(ls inst)"
+    [ ! -e inst/DELTA.SKF ] || fail "copied source font kept"
+    contains inst/SCALINST.DAT 'DELTA.SKF|R|M|N|Delta|Ve|710|VER0'
+    "$BIN/fnxdump" inst/FONTS.FNX > fnx.txt
+    grep -q VER0 fnx.txt && fail "failed typeface in the catalogue"
+    "$BIN/skfdump" inst/ECS0.SKO | grep -q 'layout-count 5' || fail "Echo's layout"
+    ;;
+update_errors)
+    # The list file cannot be rewritten (run error 6), and a catalogue whose kind-6 run has
+    # no record after it (run error 13): both stop after the copy, the catalogue as it was.
+    set +e; KARSEL_FAULT='create:1@$LST$.TMP' "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt
+    status=$?; set -e
+    expect_exit $status 1
+    expect_tail $'Working On Disk #2 ...\nInstall fatal error 6 - Cannot open SCALINST.DAT during updating\n'"$STOP" screen.txt "run error 6"
+    host_unchanged
+    printf 'host\n  record 6 700 OLD0 Old Face\n  charset ascii 65-68 1065\nend\n' > only6.pkg
+    "$BIN/mkpkg" only6.pkg only6
+    cp only6/host/FONTS.FNX inst/FONTS.FNX
+    batch "$WORK/pk/merged,ascii,$WORK/inst"
+    expect_exit $status 1
+    expect_tail $'Done.\n\nInstall fatal error 13 - Cannot update FONTS.FNX\n'"$STOP" screen.txt "run error 13"
+    cmp -s inst/FONTS.FNX only6/host/FONTS.FNX || fail "catalogue changed"
+    [ ! -e 'inst/$FNX$.TMP' ] || fail "temporary catalogue left"
+    ;;
+typed_stem)
+    # Every stem VER0 to VERZ is used: the stem is asked for; a name that is not a plain file
+    # name, or one in use, is refused. Batch mode cannot ask: typeface error 2.
+    for c in 0 1 2 3 4 5 6 7 8 9 A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
+        printf 'X%s.SKF|R|M|N|X|X|700|VER%s\r\n' $c $c
+    done > inst/SCALINST.DAT
+    cp inst/SCALINST.DAT full.dat
+    cd inst
+    KARSEL_DRIVE_A="$WORK/pk/merged" interactive '\n\na\nn\ny\nn\na/b\nver5\ndlt\n\n'
+    expect_exit $status 0
+    contains screen.txt $'Input outline file name (less than 4 characters)  The name is already used, try again\nInput outline file name (less than 4 characters)  The name is already used, try again\nInput outline file name (less than 4 characters)  Subsetting C:@WORK@\\INST\\DLT.SKO\n'
+    "$BIN/skfdump" DLT.SKO > /dev/null || fail "DLT.SKO"
+    contains SCALINST.DAT 'DELTA.SKF|R|M|N|Delta|Ve|710|DLT'
+    [ ! -e DLT ] || fail "probe file left"
+    cd "$WORK"
+    cp full.dat inst/SCALINST.DAT
+    batch "$WORK/pk/merged,ascii,$WORK/inst"
+    expect_exit $status 0
+    contains screen.txt $'DELTA.SKF, DELTA.TDF,  are not available for KRSL\nWarning 2 - TDF information is insufficient'
+    ;;
+i_ctrl_c)
+    # Ctrl-C while a question waits: the screen is cleared and the run stops.
+    cd inst
+    mkfifo keys
+    KARSEL_DRIVE_A="$WORK/pk/merged" "$BIN/scalinst" < keys > screen.txt &
+    pid=$!
+    exec 3> keys
+    printf '\n' >&3
+    for _ in $(seq 100); do grep -q 'drive A:' screen.txt && break; sleep 0.05; done
+    kill -INT $pid
+    set +e; wait $pid; status=$?; set -e
+    exec 3>&-
+    expect_exit $status 1
+    expect_tail $'\n               To quit, press the <Ctrl-C> keys.\n\n'"$STOP" screen.txt "stop"
+    ;;
 disks)
     # Disks that are not the package's first disk, an old package, no package; in batch mode
     # each stops the installation.
@@ -166,6 +232,20 @@ no_space)
     expect_tail $'Working On Disk #1 ...\n\nThere is not sufficient space on your hard disk to copy the files. Please\nremove unnecessary files from your hard disk before restarting SCALINST.\n'"$STOP" screen.txt "status 7"
     [ ! -e inst/DELTA.TDF ] || fail "partial copy kept"
     host_unchanged
+    ;;
+copy_faults)
+    # A write that comes up short (18) or a close that fails (13): the half-written file goes,
+    # and with a failed source font its typeface's description file too.
+    for t in '18|write:1@DELTA.TDF|DELTA' '13|close:1@ECHO.SKF|ECHO'; do
+        IFS='|' read -r n rule face <<< "$t"
+        rm -rf inst && cp -r pk/host inst
+        set +e; KARSEL_FAULT=$rule "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt; status=$?; set -e
+        expect_exit $status 1
+        case $n in 18) m="Can't write destination file!" ;; 13) m="Unable to close file!" ;; esac
+        expect_tail $'\n'"$m"$'\n'"$STOP" screen.txt "status $n"
+        [ ! -e "inst/$face.TDF" ] && [ ! -e "inst/$face.SKF" ] || fail "status $n: $(ls inst)"
+        host_unchanged
+    done
     ;;
 bad_tfp)
     # A file name in tfp.cfg with a directory part is refused (status 11): nothing outside the
@@ -211,6 +291,10 @@ i_wrong_drive)
     KARSEL_DRIVE_A="$WORK/a" interactive '\n\n\n'
     expect_exit $status 1
     contains screen.txt $'\nThis is not a Glyphora Scalable Font typeface package disk.\nPlease insert Disk 1 from the typeface package or a single update disk\nwith the Glyphora diamond logo on it.\n\n                    Press <ENTER> to continue.\nPlace Disk #1'
+    # No diskette at all (an unmapped A:): the critical error is answered, the status shows.
+    interactive '\n\n\n'
+    expect_exit $status 1
+    contains screen.txt $'\nThis is not a Glyphora Scalable Font typeface package disk.\n'
     ;;
 i_overwrite_y|i_overwrite_n)
     # A listed typeface whose font is there: the overwrite question, once, for all files.
