@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "menutool/TextBlock.h"
-#include "platform/Dos.h"
+#include "common/Files.h"
+#include "common/RscFormat.h"
 
 namespace karsel::menutool {
 
@@ -17,6 +18,38 @@ std::size_t MemorySource::readAt(std::uint64_t offset, std::span<Byte> out)
     const std::size_t n = std::min<std::size_t>(out.size(), bytes_.size() - static_cast<std::size_t>(offset));
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, out.begin());
     return n;
+}
+
+const BlockCache::Block& BlockCache::block(std::uint64_t start)
+{
+    Block* oldest = &blocks_[0];
+    for (Block& b : blocks_) {
+        if (b.start == start) {
+            b.lastUse = ++clock_;
+            return b;
+        }
+        if (b.lastUse < oldest->lastUse) oldest = &b;
+    }
+    oldest->start = start;
+    oldest->size = inner_.readAt(start, oldest->data);
+    oldest->lastUse = ++clock_;
+    return *oldest;
+}
+
+std::size_t BlockCache::readAt(std::uint64_t offset, std::span<Byte> out)
+{
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const std::uint64_t at = offset + done;
+        const Block& b = block(at - at % kBlockSize);
+        const std::size_t within = static_cast<std::size_t>(at % kBlockSize);
+        if (within >= b.size) break;  // the end of the file (or a read error) lies here
+        const std::size_t n = std::min(out.size() - done, b.size - within);
+        std::copy_n(b.data.begin() + static_cast<std::ptrdiff_t>(within), n, out.begin() + static_cast<std::ptrdiff_t>(done));
+        done += n;
+        if (b.size < kBlockSize && within + n >= b.size) break;
+    }
+    return done;
 }
 
 std::string stringInSection(std::span<const Byte> section, std::uint16_t id)
@@ -111,111 +144,84 @@ void SeedMenu::dropCaches() { sentenceNames_.reset(); }
 
 }  // namespace karsel::menutool
 
-// ---- The seed on disk ---------------------------------------------------------------------
-
+// ---- Opening a seed ------------------------------------------------------------------------
 
 namespace karsel::menutool {
 namespace {
 
-constexpr std::size_t kContainerHeader = 8;
-constexpr std::size_t kDirectoryEntry = 12;
-
-// The file kind test for a reader that expects 0x00DA: the word itself, or any word whose
-// high byte is 0xDA, 0xFE or 0xFD.
-bool seedKindAccepted(std::uint16_t stored)
+// The container's directory; nothing when the source is no resource file of a seed kind.
+std::optional<std::vector<common::RscEntry>> readDirectory(MenuFileSource& source)
 {
-    const Byte high = static_cast<Byte>(stored >> 8);
-    return stored == kSeedKind || high == 0xDA || high == 0xFE || high == 0xFD;
+    std::array<Byte, common::kRscHeaderSize> headerBytes{};
+    if (source.readAt(0, headerBytes) != headerBytes.size()) return std::nullopt;
+    const common::RscHeader header = *common::DecodeRscHeader(headerBytes);
+    if (!common::RscKindAccepted(header.kind, common::kAnyMenuKind)) return std::nullopt;
+    // The directory's size is computed in 16 bits, as the resource store does.
+    const std::uint16_t dirBytes = static_cast<std::uint16_t>(header.entryCount * common::kRscEntrySize);
+    Bytes dir(dirBytes, 0);
+    if (dirBytes != 0 && source.readAt(header.directoryOffset, dir) != dir.size()) return std::nullopt;
+    return common::DecodeRscDirectory(dir, dir.size() / common::kRscEntrySize);
 }
 
-struct DirectoryEntry {
-    std::uint16_t id = 0;
-    std::uint16_t type = 0;
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
-};
+// Up to `limit` bytes of a resource after its first `skip` bytes; its own length bounds it.
+Bytes readResource(MenuFileSource& source, const common::RscEntry& e, std::size_t skip, std::size_t limit)
+{
+    if (e.length <= skip) return {};
+    Bytes b(std::min<std::size_t>(limit, e.length - skip), 0);
+    b.resize(source.readAt(std::uint64_t{e.offset} + skip, b));
+    return b;
+}
 
 }  // namespace
 
-// Reads of the seed's DOS file by absolute offset: one seek and one read each.
+std::optional<SeedParts> readSeedParts(MenuFileSource& source)
+{
+    const std::optional<std::vector<common::RscEntry>> directory = readDirectory(source);
+    if (!directory) return std::nullopt;
+    const std::optional<std::size_t> headerAt = common::FindRscEntry(*directory, kHeaderId, kMenuRecordType);
+    const std::optional<std::size_t> defaultsAt = common::FindRscEntry(*directory, kGlobalDefaultsId, kValueType);
+    if (!headerAt || !defaultsAt) return std::nullopt;
+    Bytes headerBytes = readResource(source, (*directory)[*headerAt], 0, MenuFileHeader::kSize);
+    headerBytes.resize(MenuFileHeader::kSize, 0);  // a short header resource reads as zeros
+    const common::RscEntry& defaults = (*directory)[*defaultsAt];
+    const Bytes lengthWord = readResource(source, defaults, 0, 2);
+    if (lengthWord.size() != 2) return std::nullopt;
+    SeedParts parts;
+    parts.header = *decodeHeader(headerBytes);
+    parts.defaults = readResource(source, defaults, 2, loadLE16(lengthWord.data()));
+    return parts;
+}
+
+// Reads of the seed's file by absolute offset: one positioning and one read each.
 class SeedFile::Source final : public MenuFileSource {
 public:
-    explicit Source(dos::Handle handle) : handle_(handle) {}
+    explicit Source(common::FileHandle handle) : handle_(handle) {}
     ~Source() override { close(); }
 
     std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override
     {
-        if (!open_ || offset > 0xFFFFFFFFu) return 0;
-        const dos::Result<std::uint32_t> at =
-            dos::seek(handle_, static_cast<std::int32_t>(static_cast<std::uint32_t>(offset)), dos::SeekFrom::start);
-        if (!at.ok()) return 0;
-        const dos::Result<std::size_t> got = dos::read(handle_, out);
-        return got.ok() ? got.value : 0;
+        if (handle_ == common::kNoFile || offset > 0xFFFFFFFFu || out.empty()) return 0;
+        common::SetFilePos(handle_, static_cast<std::uint32_t>(offset));
+        if (common::FileStatus() != common::fstatus::ok) return 0;
+        return common::ReadBytes(handle_, out);
     }
 
-    void close()
-    {
-        if (open_) (void)dos::close(handle_);
-        open_ = false;
-    }
-
-    // The resource container's directory entry of (id, type), the first in directory order.
-    [[nodiscard]] std::optional<DirectoryEntry> find(std::uint16_t id, std::uint16_t type) const
-    {
-        for (const DirectoryEntry& e : directory_)
-            if (e.id == id && e.type == type) return e;
-        return std::nullopt;
-    }
-
-    // Reads the container header and directory; false when this is no resource file.
-    bool attach()
-    {
-        std::array<Byte, kContainerHeader> header{};
-        if (readAt(0, header) != header.size()) return false;
-        if (!seedKindAccepted(loadLE16(&header[6]))) return false;
-        const std::uint32_t dirOffset = loadLE32(&header[0]);
-        // The directory's size is computed in 16 bits, as the resource store does.
-        const std::uint16_t dirBytes = static_cast<std::uint16_t>(loadLE16(&header[4]) * kDirectoryEntry);
-        Bytes dir(dirBytes, 0);
-        if (dirBytes != 0 && readAt(dirOffset, dir) != dir.size()) return false;
-        for (std::size_t at = 0; at + kDirectoryEntry <= dir.size(); at += kDirectoryEntry)
-            directory_.push_back({loadLE16(&dir[at]), loadLE16(&dir[at + 2]), loadLE32(&dir[at + 4]),
-                                  loadLE32(&dir[at + 8])});
-        return true;
-    }
-
-    // Up to `limit` bytes of a resource from its start (the resource's own length bounds it).
-    Bytes readResource(const DirectoryEntry& e, std::size_t skip, std::size_t limit)
-    {
-        if (e.length <= skip) return {};
-        Bytes b(std::min<std::size_t>(limit, e.length - skip), 0);
-        b.resize(readAt(std::uint64_t{e.offset} + skip, b));
-        return b;
-    }
+    void close() { common::CloseFile(handle_); }
 
 private:
-    dos::Handle handle_;
-    bool open_ = true;
-    std::vector<DirectoryEntry> directory_;
+    common::FileHandle handle_;
 };
 
 std::unique_ptr<SeedFile> SeedFile::open(std::string_view dosName)
 {
-    const dos::Result<dos::Handle> h = dos::open(dosName, dos::access::readWrite | dos::access::denyWrite);
-    if (!h.ok()) return nullptr;
+    const common::FileHandle h = common::OpenFile(common::String(dosName), common::FileMode::readWriteDenyWrite);
+    if (h == common::kNoFile) return nullptr;
     std::unique_ptr<SeedFile> file(new SeedFile);
-    file->source_ = std::make_unique<Source>(h.value);
-    Source& src = *file->source_;
-    if (!src.attach()) return nullptr;
-    const std::optional<DirectoryEntry> headerEntry = src.find(kHeaderId, kMenuRecordType);
-    const std::optional<DirectoryEntry> defaultsEntry = src.find(kGlobalDefaultsId, kValueType);
-    if (!headerEntry || !defaultsEntry) return nullptr;
-    Bytes headerBytes = src.readResource(*headerEntry, 0, MenuFileHeader::kSize);
-    headerBytes.resize(MenuFileHeader::kSize, 0);  // a short header resource reads as zeros
-    const Bytes lengthWord = src.readResource(*defaultsEntry, 0, 2);
-    if (lengthWord.size() != 2) return nullptr;
-    const Bytes defaults = src.readResource(*defaultsEntry, 2, loadLE16(lengthWord.data()));
-    file->seed_ = std::make_unique<SeedMenu>(src, *decodeHeader(headerBytes), GlblDefault(defaults));
+    file->source_ = std::make_unique<Source>(h);
+    file->cache_ = std::make_unique<BlockCache>(*file->source_);
+    std::optional<SeedParts> parts = readSeedParts(*file->cache_);
+    if (!parts) return nullptr;
+    file->seed_ = std::make_unique<SeedMenu>(*file->cache_, parts->header, GlblDefault(parts->defaults));
     return file;
 }
 

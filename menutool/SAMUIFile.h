@@ -40,6 +40,30 @@ private:
     std::size_t reads_ = 0;
 };
 
+// A few blocks of a slower source kept in memory, the way DOS keeps disk buffers: the
+// seed's many small reads (a string, one sentence entry per probe) then cost no file access
+// each. Memory use is fixed; the seed is open deny-write, so the blocks cannot go stale.
+class BlockCache final : public MenuFileSource {
+public:
+    static constexpr std::size_t kBlockSize = 4096;
+    static constexpr std::size_t kBlocks = 4;
+    explicit BlockCache(MenuFileSource& inner) : inner_(inner) {}
+    [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override;
+
+private:
+    struct Block {
+        std::uint64_t start = ~std::uint64_t{0};
+        std::size_t size = 0;
+        std::uint64_t lastUse = 0;
+        std::array<Byte, kBlockSize> data{};
+    };
+    const Block& block(std::uint64_t start);
+
+    MenuFileSource& inner_;
+    std::array<Block, kBlocks> blocks_{};
+    std::uint64_t clock_ = 0;
+};
+
 enum class StringGroup { Names = 0, Descriptions = 1 };
 
 // One menu as stored: its record and its first (at most 16) pick records.
@@ -98,6 +122,16 @@ private:
 
 namespace karsel::menutool {
 
+// What opening a seed reads: the menu file header and the global defaults record.
+struct SeedParts {
+    MenuFileHeader header;
+    Bytes defaults;
+};
+
+// Reads the resource container of a seed (kind 0x00DA or one that passes for it) and its
+// header (type 9, id 0) and global defaults (value 16001); nothing when any of them is missing.
+[[nodiscard]] std::optional<SeedParts> readSeedParts(MenuFileSource& source);
+
 // The seed opened from a file: open read/write with others denied writing, attached as a
 // resource file of kind 0x00DA, its header (type 9, id 0) and global defaults (value 16001)
 // read. The tree is not yet selected.
@@ -118,6 +152,7 @@ private:
     class Source;
     SeedFile() = default;
     std::unique_ptr<Source> source_;
+    std::unique_ptr<BlockCache> cache_;
     std::unique_ptr<SeedMenu> seed_;
 };
 

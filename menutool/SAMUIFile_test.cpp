@@ -162,3 +162,35 @@ TEST(SAMenuUI, SearchReadsOneEntryPerProbeAndNamesOnce)
 
 }  // namespace
 }  // namespace karsel::menutool
+
+namespace karsel::menutool {
+namespace {
+
+TEST(SAMUIFile, BlockCacheReadsLikeItsSource)
+{
+    Bytes file(3 * BlockCache::kBlockSize + 123);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<Byte>(i * 7 + i / 251);
+    MemorySource direct(file), inner(file);
+    BlockCache cache(inner);
+    struct Case {
+        std::uint64_t offset;
+        std::size_t size;
+    };
+    const Case cases[] = {{0, 10},    {4090, 20},  {5000, 9000}, {file.size() - 5, 10},
+                          {file.size(), 4}, {1ull << 33, 4}, {12, 0},      {0, file.size() + 50}};
+    for (const Case& c : cases) {
+        Bytes a(c.size, 0xEE), b(c.size, 0xEE);
+        EXPECT_EQ(cache.readAt(c.offset, a), direct.readAt(c.offset, b)) << c.offset;
+        EXPECT_EQ(a, b) << c.offset;
+    }
+    // Many small reads inside a few blocks reach the source once per block.
+    const std::size_t before = inner.reads();
+    for (int i = 0; i < 1000; ++i) {
+        Bytes x(10);
+        (void)cache.readAt(static_cast<std::uint64_t>(i * 13 % 8000), x);
+    }
+    EXPECT_LE(inner.reads() - before, 2u);
+}
+
+}  // namespace
+}  // namespace karsel::menutool

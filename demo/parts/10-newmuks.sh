@@ -10,9 +10,13 @@ echo "--- a seed that does not exist: the extension .MU is forced"
 "$BIN/newmuks" nosuch.dat | tr -d '\r'
 
 "$BIN/mkmenu" "$DEMO/karsel.mudesc" karsel.mu
-echo "--- the seed karsel.mu (made by mkmenu from demo/karsel.mudesc): first lines of its tree"
-"$BIN/newmuks" karsel.mu | tr -d '\r' | head -n 6
+echo "--- the seed karsel.mu, made by mkmenu from demo/karsel.mudesc: tree 700 on the screen"
+"$BIN/newmuks" karsel.mu | tr -d '\r'
 
-echo "--- write mode into a file: muspec.txt"
-"$BIN/newmuks" karsel.mu muspec.txt > /dev/null
-wc -l < muspec.txt
+echo "--- write mode into a file (a progress character per menu, then the file)"
+"$BIN/newmuks" karsel.mu muspec.txt | od -An -c | head -n 2
+echo "MUSPEC.TXT: $(wc -l < MUSPEC.TXT) lines; the same text as on the screen:"
+"$BIN/newmuks" karsel.mu | cmp - MUSPEC.TXT && echo "identical"
+
+echo "--- a spec file that cannot be created: the message, then the text on the screen"
+"$BIN/newmuks" karsel.mu nosuchdir/muspec.txt | tr -d '\r' | head -n 4

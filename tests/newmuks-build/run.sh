@@ -17,18 +17,18 @@ le16() { od -An -t u2 -j "$2" -N 2 "$1" | tr -d ' '; }
 le32() { od -An -t u4 -j "$2" -N 4 "$1" | tr -d ' '; }
 
 "$BIN/mkmenu" "$HERE/seed.mudesc" seed.mu
-"$BIN/newmuks" seed.mu tree.txt > /dev/null
+"$BIN/newmuks" seed.mu TREE.TXT > /dev/null
 
 case $case_name in
 round_trip)
     # Write, build, write again: the same text, and again from the rebuilt file.
-    "$BIN/newmuks" seed.mu tree.txt new.mu > screen.txt
+    "$BIN/newmuks" seed.mu TREE.TXT new.mu > screen.txt
     [ -f NEW.MU ] || [ -f new.mu ] || [ -f new.MU ] || fail "no new menu file"
-    "$BIN/newmuks" new.mu again.txt > /dev/null
-    expect_bytes tree.txt again.txt "the rebuilt tree reads back differently"
-    "$BIN/newmuks" new.mu again.txt newer.mu > /dev/null
-    "$BIN/newmuks" newer.mu third.txt > /dev/null
-    expect_bytes tree.txt third.txt "a second rebuild reads back differently"
+    "$BIN/newmuks" new.mu AGAIN.TXT > /dev/null
+    expect_bytes TREE.TXT AGAIN.TXT "the rebuilt tree reads back differently"
+    "$BIN/newmuks" new.mu AGAIN.TXT newer.mu > /dev/null
+    "$BIN/newmuks" newer.mu THIRD.TXT > /dev/null
+    expect_bytes TREE.TXT THIRD.TXT "a second rebuild reads back differently"
     # Building shows the progress characters only: forward for each menu read (2 menus),
     # then backward with each menu's index in both strings passes and in the menus pass.
     printf '\\\b-\b|\b/\b|\b/\b|\b/\b' > expected.txt
@@ -37,7 +37,7 @@ round_trip)
 kept_bytes)
     # Everything up to the end of the base menus' pick area is the seed's, except the header
     # resource, which carries the new tree entries; the file ends with the new tree.
-    "$BIN/newmuks" seed.mu tree.txt new.mu > /dev/null
+    "$BIN/newmuks" seed.mu TREE.TXT new.mu > /dev/null
     new=$(ls | grep -i '^new\.mu$')
     dir=$(le32 seed.mu 0)
     count=$(le16 seed.mu 4)
@@ -72,7 +72,7 @@ check_quiet)
     # Check mode on a valid text: one forward progress character per menu, nothing else, and no
     # file written; a text after the root's closing parenthesis is never read.
     printf 'junk "quotes\r\n' > spec.txt
-    cat tree.txt >> spec.txt
+    cat TREE.TXT >> spec.txt
     printf ' ) ) "unbalanced\r\n' >> spec.txt
     "$BIN/newmuks" seed.mu spec.txt ? > screen.txt
     printf '\\\b-\b' > expected.txt
@@ -114,7 +114,7 @@ no_spec)
     expect_bytes expected.txt screen.txt "missing spec file"
     ;;
 cannot_create)
-    "$BIN/newmuks" seed.mu tree.txt nofolder/new.mu > screen.txt
+    "$BIN/newmuks" seed.mu TREE.TXT nofolder/new.mu > screen.txt
     printf 'Cannot create: nofolder/new.MU\r\n' > expected.txt
     expect_bytes expected.txt <(no_progress screen.txt) "new file in a missing folder"
     ;;
@@ -123,13 +123,13 @@ faults)
     # message, and no menu file left that looks complete.
     for fault in create:1 write:1 write:2=0 write:6 write:12+ read:1 read:3 seek:4 close:1; do
         rm -f NEW.MU new.mu new.MU
-        KARSEL_FAULT="$fault@NEW.MU" "$BIN/newmuks" seed.mu tree.txt new.mu > screen.txt
+        KARSEL_FAULT="$fault@NEW.MU" "$BIN/newmuks" seed.mu TREE.TXT new.mu > screen.txt
         printf 'Cannot create: new.MU\r\n' > expected.txt
         expect_bytes expected.txt <(no_progress screen.txt) "message under fault $fault"
         ! ls | grep -qi '^new\.mu$' || fail "a new menu file is left under fault $fault"
     done
     # A seed read that comes short while copying: the same.
-    KARSEL_FAULT="read:1+=7@SEED.MU" "$BIN/newmuks" seed.mu tree.txt new.mu > screen.txt || true
+    KARSEL_FAULT="read:1+=7@SEED.MU" "$BIN/newmuks" seed.mu TREE.TXT new.mu > screen.txt || true
     ! ls | grep -qi '^new\.mu$' || fail "a new menu file is left after a short seed read"
     ;;
 *)

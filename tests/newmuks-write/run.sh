@@ -26,8 +26,9 @@ printf 'not a menu file at all' > text.mu
 case $case_name in
 golden)
     # The text in a file: exactly the reviewed golden text.
+    # New files get the upper-case name that the full-path step gives them.
     "$BIN/newmuks" karsel.mu out.txt > screen.txt
-    expect_bytes "$GOLDEN" out.txt "file text differs from the golden text"
+    expect_bytes "$GOLDEN" OUT.TXT "file text differs from the golden text"
     ;;
 screen)
     # Without a spec file the same text goes to the screen, with no progress characters.
@@ -80,9 +81,9 @@ write_error)
     KARSEL_FAULT='write:5=0@SPEC.TXT' "$BIN/newmuks" karsel.mu spec.txt > screen.txt
     printf '|\b/\bCannot write: spec.txt\r\n' > expected.txt
     expect_bytes expected.txt screen.txt "write error report"
-    head -c "$(stat -c %s spec.txt)" "$GOLDEN" > expected.txt
-    expect_bytes expected.txt spec.txt "text before the failed write"
-    [ "$(stat -c %s spec.txt)" -lt "$(stat -c %s "$GOLDEN")" ] || fail "text not cut"
+    head -c "$(stat -c %s SPEC.TXT)" "$GOLDEN" > expected.txt
+    expect_bytes expected.txt SPEC.TXT "text before the failed write"
+    [ "$(stat -c %s SPEC.TXT)" -lt "$(stat -c %s "$GOLDEN")" ] || fail "text not cut"
     ;;
 question_spec)
     # A "?" in second place is a spec file name like any other (write mode, not check mode);

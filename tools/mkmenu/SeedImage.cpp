@@ -6,7 +6,7 @@
 
 #include "menutool/GlblDefault.h"
 #include "menutool/TextBlock.h"
-#include "tools/mkmenu/Container.h"
+#include "common/RscFormat.h"
 
 namespace karsel::mkmenu {
 namespace {
@@ -244,20 +244,21 @@ std::optional<SeedImage> buildSeed(const MenuDescription& d, std::string& error)
     for (std::size_t k = 0; k < trees.size(); ++k)
         if (!TreeBuilder(*trees[k], k == 0 ? 0 : n0, sentences).build(layouts[k], error)) return std::nullopt;
 
-    std::vector<ContainerResource> resources;
-    if (d.withHeader) resources.push_back({kHeaderId, kMenuRecordType, Bytes(MenuFileHeader::kSize, 0)});
-    if (d.withDefaults) {
-        Bytes value(2, 0);
-        storeLE16(value.data(), static_cast<std::uint16_t>(image.defaults.size()));
-        append(value, image.defaults);
-        resources.push_back({kGlobalDefaultsId, kValueType, std::move(value)});
-    }
-    resources.push_back({kCharTableId, kCharTableType, makeCharTable(d.charTable, defaults.upperCaseMap())});
-    for (const ResourceDesc& r : d.resources) resources.push_back({r.id, r.type, r.data});
+    // The container: the header record first (zeros until the offsets are known), the global
+    // defaults, the character table, then the description's further resources.
+    const Bytes charTable = makeCharTable(d.charTable, defaults.upperCaseMap());
+    auto container = [&](const Bytes& headerRecord) {
+        common::RscFileBuilder rsc(d.kind);
+        if (d.withHeader) rsc.add(kHeaderId, kMenuRecordType, headerRecord);
+        if (d.withDefaults) rsc.addValue(kGlobalDefaultsId, image.defaults);
+        rsc.add(kCharTableId, kCharTableType, charTable);
+        for (const ResourceDesc& r : d.resources) rsc.add(r.id, r.type, r.data);
+        return rsc.finish();
+    };
 
     // The menu sections follow the container's directory, in the order the header lists them.
     Bytes sections;
-    const std::size_t base = containerSize(resources);
+    const std::size_t base = container(Bytes(MenuFileHeader::kSize, 0)).size();
     auto place = [&](const Bytes& b) {
         const std::size_t at = base + sections.size();
         append(sections, b);
@@ -285,8 +286,7 @@ std::optional<SeedImage> buildSeed(const MenuDescription& d, std::string& error)
         t.pickAreaOffset = place(layouts[k].pickArea);
         t.pickAreaSize = static_cast<std::uint16_t>(layouts[k].pickArea.size());
     }
-    if (d.withHeader) resources[0].data = encodeHeader(h);
-    image.file = containerBytes(d.kind, resources);
+    image.file = container(encodeHeader(h));
     append(image.file, sections);
     return image;
 }
