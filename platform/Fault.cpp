@@ -23,7 +23,7 @@ std::optional<Op> opNamed(std::string_view word)
     static constexpr std::pair<std::string_view, Op> names[] = {
         {"write", Op::write},   {"read", Op::read},     {"seek", Op::seek},
         {"close", Op::close},   {"rename", Op::rename}, {"open", Op::open},
-        {"create", Op::create}, {"delete", Op::remove}, {"commit", Op::commit},
+        {"create", Op::create}, {"delete", Op::remove}, {"commit", Op::commit}, {"alloc", Op::alloc},
     };
     for (const auto& [n, op] : names)
         if (n == word) return op;

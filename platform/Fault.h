@@ -3,8 +3,9 @@
 // program run through KARSEL_FAULT (read at the first file operation).
 //
 // KARSEL_FAULT holds rules separated by commas; a rule is  op:N[+][=V][@NAME]
-//   op     write, read (come up short) or seek, close, rename, open, create, delete, commit
-//          (fail); or  free:BYTES  to report that much free disk space on every drive
+//   op     write, read (come up short) or seek, close, rename, open, create, delete, commit,
+//          alloc (fail; alloc is a global memory allocation); or  free:BYTES  to report that
+//          much free disk space on every drive
 //   N      the Nth such operation of the run (from 1); with '+' that one and every later one
 //   =V     write/read: transfer at most V bytes (default: half of what was asked, rounded down);
 //          the others: the DOS error to return (default 5; seek 25, close and commit 31)
@@ -21,7 +22,7 @@
 
 namespace karsel::fault {
 
-enum class Op : std::uint8_t { write, read, seek, close, rename, open, create, remove, commit };
+enum class Op : std::uint8_t { write, read, seek, close, rename, open, create, remove, commit, alloc };
 
 struct Rule {
     Op op = Op::write;

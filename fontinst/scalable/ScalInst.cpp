@@ -39,8 +39,10 @@ public:
         line();
     }
     // A line typed by the user, without its line end; nothing at the end of the input.
+    // On a terminal the keys are echoed (with backspace), as a line read by DOS shows them.
     [[nodiscard]] std::optional<std::string> readLine()
     {
+        const bool terminal = console::inputIsTerminal();
         std::string s;
         for (;;) {
             const auto key = console::readKey();
@@ -48,12 +50,16 @@ public:
                 if (s.empty()) return std::nullopt;
                 return s;
             }
-            if (*key == '\n') return s;
-            if (*key == '\r') {
-                if (!console::inputIsTerminal()) continue;  // CR LF from a file: the LF ends it
+            if (*key == '\n' || (*key == '\r' && terminal)) {
+                if (terminal) console::write("\n");
                 return s;
             }
-            if (console::inputIsTerminal()) console::writeByte(*key);
+            if (*key == '\r') continue;  // CR LF from a file: the LF ends the line
+            if (terminal && (*key == 0x08 || *key == 0x7F)) {
+                if (!s.empty()) s.pop_back(), console::write("\b \b");
+                continue;
+            }
+            if (terminal) console::writeByte(*key);
             s.push_back(static_cast<char>(*key));
         }
     }

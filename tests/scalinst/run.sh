@@ -174,6 +174,50 @@ typed_stem)
     expect_exit $status 0
     contains screen.txt $'DELTA.SKF, DELTA.TDF,  are not available for KRSL\nWarning 2 - TDF information is insufficient'
     ;;
+i_swap)
+    # Real disk changes in drive A: Echo's description file lies on disk 2, so opening the
+    # package asks for disk 2; the copy then needs disk 1 again (status 5 until it is back),
+    # and disk 2 once more (status 6 while disk 1 is still in).
+    sed 's/^  tdf ECHO.TDF 1/  tdf ECHO.TDF 2/' "$DATA/two-disk.pkg" > swap.pkg
+    "$BIN/mkpkg" swap.pkg sw
+    cp -r sw/disk1 drive
+    insert() { rm -rf "$WORK/drive"; cp -r "$WORK/sw/disk$1" "$WORK/drive"; }
+    cd inst
+    mkfifo keys
+    KARSEL_DRIVE_A="$WORK/drive" "$BIN/scalinst" < keys > screen.txt &
+    pid=$!
+    exec 3> keys
+    # waitfor N TEXT: until the screen shows TEXT N times.
+    waitfor() {
+        for _ in $(seq 200); do
+            [ "$(grep -cF -- "$2" screen.txt)" -ge "$1" ] && return 0
+            sleep 0.02
+        done
+        kill $pid; fail "screen never showed: $2"
+    }
+    printf '\n\n' >&3
+    waitfor 1 'Place Disk #2 of your Glyphora Scalable Font typeface package in drive A.'
+    printf '\n' >&3                       # still disk 1: asked again
+    waitfor 1 'This is not Disk 2. Place Disk 2 of your Glyphora Scalable Font'
+    insert 2
+    printf '\n' >&3
+    waitfor 1 'Press A for ASCII'
+    printf 'a\ny\n' >&3
+    waitfor 1 'Working On Disk #1 ...'
+    waitfor 1 'This is not Disk 1. Place Disk 1 of your Glyphora Scalable Font'
+    insert 1
+    printf '\n' >&3
+    waitfor 2 'Place Disk #2 of your Glyphora Scalable Font typeface package in drive A.'
+    printf '\n' >&3                       # disk 1 still in
+    waitfor 2 'This is not Disk 2. Place Disk 2 of your Glyphora Scalable Font'
+    insert 2
+    printf '\n' >&3
+    set +e; wait $pid; status=$?; set -e
+    exec 3>&-
+    expect_exit $status 0
+    expect_tail $'\nTypeface installation completed.\nPlease remove the disk from drive A.\n' screen.txt "finish"
+    [ -e VER0.SKO ] && [ -e ECS0.SKO ] || fail "fonts: $(ls)"
+    ;;
 i_ctrl_c)
     # Ctrl-C while a question waits: the screen is cleared and the run stops.
     cd inst
