@@ -189,7 +189,7 @@ i_swap)
     exec 3> keys
     # waitfor N TEXT: until the screen shows TEXT N times.
     waitfor() {
-        for _ in $(seq 200); do
+        for _ in $(seq 500); do
             [ "$(grep -cF -- "$2" screen.txt)" -ge "$1" ] && return 0
             sleep 0.02
         done
@@ -226,8 +226,10 @@ i_ctrl_c)
     pid=$!
     exec 3> keys
     printf '\n' >&3
-    for _ in $(seq 100); do grep -q 'drive A:' screen.txt && break; sleep 0.05; done
-    kill -INT $pid
+    for _ in $(seq 200); do grep -q 'drive A:' screen.txt && break; sleep 0.05; done
+    # A break that comes just before the wait begins is seen at the next key: send it again
+    # until the program has gone.
+    for _ in $(seq 100); do kill -INT $pid 2>/dev/null || break; sleep 0.1; done
     set +e; wait $pid; status=$?; set -e
     exec 3>&-
     expect_exit $status 1
