@@ -9,9 +9,10 @@ namespace karsel::outline {
 namespace {
 
 constexpr std::size_t kSectionHeaderBytes = 8;
-constexpr std::uint16_t kScrambleMul = 25173;
-constexpr std::uint16_t kScrambleAdd = 13849;
-constexpr std::uint16_t kSelectorMul = 40503;
+// 32-bit constants: the products must not be taken in (signed) int.
+constexpr std::uint32_t kScrambleMul = 25173;
+constexpr std::uint32_t kScrambleAdd = 13849;
+constexpr std::uint32_t kSelectorMul = 40503;
 
 SectionHeader parseSection(std::span<const Byte> b)
 {
@@ -162,7 +163,7 @@ std::uint16_t scrambleKey(const OutlineFont& font)
     for (std::size_t i = 14; i <= 83; ++i) t = static_cast<std::uint16_t>(t + font.header[i]);
     bool hasSelector = !isC1Format(font.header) && font.bodyBytes() >= hdr::kWrittenSize;
     std::uint16_t s = hasSelector ? font.u16(hdr::kKeySelector) : 0;
-    return static_cast<std::uint16_t>((t ^ static_cast<std::uint16_t>(s * kSelectorMul)) | 1);
+    return static_cast<std::uint16_t>((t ^ static_cast<std::uint16_t>(s * kSelectorMul & 0xFFFF)) | 1);
 }
 
 void scrambleOutline(std::span<Byte> data, std::uint16_t key)
@@ -170,7 +171,7 @@ void scrambleOutline(std::span<Byte> data, std::uint16_t key)
     std::uint16_t x = key;
     for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
         storeLE16(data.data() + i, static_cast<std::uint16_t>(loadLE16(data.data() + i) ^ x));
-        x = static_cast<std::uint16_t>(x * kScrambleMul + kScrambleAdd);
+        x = static_cast<std::uint16_t>((x * kScrambleMul + kScrambleAdd) & 0xFFFF);
     }
 }
 

@@ -233,12 +233,12 @@ TEST(OutlineFont, ScramblingFollowsTheFixedKey)
     OutlineFont f = sampleFont();
     // T = "ABCD" + "N" = 65+66+67+68+78; S = 0x2B17.
     std::uint16_t t = 344;
-    std::uint16_t x = static_cast<std::uint16_t>((t ^ static_cast<std::uint16_t>(0x2B17 * 40503)) | 1);
+    std::uint16_t x = static_cast<std::uint16_t>((t ^ static_cast<std::uint16_t>(0x2B17u * 40503u)) | 1);
     EXPECT_EQ(scrambleKey(f), x);
     Bytes data = {0, 0, 0, 0};
     scrambleOutline(data, x);
     EXPECT_EQ(loadLE16(data.data()), x);
-    EXPECT_EQ(loadLE16(data.data() + 2), static_cast<std::uint16_t>(x * 25173 + 13849));
+    EXPECT_EQ(loadLE16(data.data() + 2), static_cast<std::uint16_t>(std::uint32_t{x} * 25173u + 13849u));
     scrambleOutline(data, x);
     EXPECT_EQ(data, Bytes(4, 0));
     // A body shorter than 286 bytes has no selector.
