@@ -35,6 +35,25 @@ inline constexpr std::size_t kUnitsPerEmAt = 330;       // 16-bit
 inline constexpr std::size_t kMetricResolutionAt = 420; // 16-bit, only when the header is longer
 inline constexpr std::size_t kMinHeaderSize = 420;
 
+// The header's numbers as a table, for inspectors: name, offset and width (2 or 4 bytes).
+struct HeaderNumber {
+    const char* name;
+    std::size_t at;
+    std::size_t width;
+};
+inline constexpr HeaderNumber kHeaderNumbers[] = {
+    {"font-size", kFontSizeAt, 4},
+    {"min-font-buffer", kMinFontBufferAt, 4},
+    {"min-char-buffer", kMinCharBufferAt, 2},
+    {"header-size", kHeaderSizeAt, 2},
+    {"layout-count", kLayoutCountAt, 2},
+    {"total", kTotalCharsAt, 2},
+    {"first", kFirstCharAt, 2},
+    {"track-count", kTrackCountAt, 2},
+    {"pair-count", kPairCountAt, 2},
+    {"units-per-em", kUnitsPerEmAt, 2},
+};
+
 // Private header: 3-byte offsets at these positions after the header.
 inline constexpr std::size_t kPrivDirectory = 6;
 inline constexpr std::size_t kPrivConstraints = 9;

@@ -506,10 +506,11 @@ int SubsetRun::writePairs(ByteWriter& out, FontWriter& fw, std::uint16_t& writte
         std::int32_t index[2];
         const std::uint16_t both[2] = {p.first, p.second};
         for (int j = 0; j < 2; ++j) {
-            if (both[j] < layout_.firstChar ||
-                static_cast<std::size_t>(both[j] - layout_.firstChar) >= plan_.sourceChars)
-                return kSubsetSourceBad;
-            const std::uint16_t id = plan_.sourceId[both[j] - layout_.firstChar];
+            if (both[j] < layout_.firstChar) return kSubsetSourceBad;
+            const std::size_t k = static_cast<std::size_t>(both[j] - layout_.firstChar);
+            // Entries after the first one that equals the font size are absent characters.
+            if (k >= dir_.entries - 1) return kSubsetSourceBad;
+            const std::uint16_t id = k < plan_.sourceChars ? plan_.sourceId[k] : 0;
             index[j] = id == 0 ? kNone : plan_.subsetIndexOfId[id];
         }
         if (index[0] == kNone || index[1] == kNone)

@@ -197,12 +197,13 @@ TEST(SkfSubset, TwoCodesForOneIdentifierGetTwoRecords)
 
 TEST(SkfSubset, PairsAreSelectedSortedAndWidenedWhenNeeded)
 {
-    std::string d = "first 0\n";
+    // Characters 0..5, and two absent ones at the end of the directory.
+    std::string d = "first 0\ntotal 8\n";
     for (int i = 0; i < 6; ++i)
         d += simpleChar(i, 900 + i);
-    // Pairs on source indices; 5 is outside the subset. Two pairs share their indices.
+    // Pairs on source indices; 5 and 7 are outside the subset. Two pairs share their indices.
     d += "pairs format=0x00 value=77\n"
-         "pair 3 1 1\npair 0 2 2\npair 1 5 3\npair 3 0 4\npair 0 2 5\npair 2 2 6\n";
+         "pair 3 1 1\npair 0 2 2\npair 1 5 3\npair 3 0 4\npair 0 2 5\npair 2 2 6\npair 7 0 9\n";
     const Bytes source = makeFont(d);
     // Subset indices: 900->40, 901->43, 902->41, 903->42.
     {

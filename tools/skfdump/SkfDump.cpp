@@ -51,10 +51,10 @@ void dumpHeader(Printer& p, std::span<const Byte> font, const FontLayout& l)
     p.line("header");
     p.line("  format-id \"" + text(font.first(4)) + "\"" +
            ((font[4] == '\r' && font[5] == '\n' && font[6] == 0 && font[7] == 0) ? "" : " (no CR LF, 0, 0)"));
-    p.line("  font-size " + std::to_string(l.fontSize));
-    p.line("  min-font-buffer " + std::to_string(l.minFontBuffer));
-    p.line("  min-char-buffer " + std::to_string(l.minCharBuffer));
-    p.line("  header-size " + std::to_string(l.headerSize));
+    for (const HeaderNumber& n : kHeaderNumbers) {
+        const std::uint32_t v = n.width == 4 ? loadBE32(font.data() + n.at) : loadBE16(font.data() + n.at);
+        p.line(std::string("  ") + n.name + " " + std::to_string(v));
+    }
     char key[16];
     std::snprintf(key, sizeof key, "0x%04x", l.key.value);
     p.line(std::string("  access-key ") + key);
@@ -62,12 +62,6 @@ void dumpHeader(Printer& p, std::span<const Byte> font, const FontLayout& l)
     p.line("  layout-name \"" + text(font.subspan(kLayoutNameAt, kLabelLength)) + "\"");
     p.line("  vendor-id \"" + text(font.subspan(kVendorIdAt, 2)) + "\" charset-id \"" +
            text(font.subspan(kCharSetIdAt, 2)) + "\"");
-    p.line("  layout-count " + std::to_string(l.layoutCount));
-    p.line("  total " + std::to_string(l.totalChars));
-    p.line("  first " + std::to_string(l.firstChar));
-    p.line("  track-count " + std::to_string(l.trackCount));
-    p.line("  pair-count " + std::to_string(l.pairCount));
-    p.line("  units-per-em " + std::to_string(l.unitsPerEm));
     p.line("  metric-resolution " + std::to_string(l.metricResolution));
     p.line("private");
     p.line("  directory " + std::to_string(l.directoryStart) + " constraints " +
