@@ -142,11 +142,8 @@ std::string SeedMenu::sentenceName(std::uint16_t id)
 
 void SeedMenu::dropCaches() { sentenceNames_.reset(); }
 
-}  // namespace karsel::menutool
-
 // ---- Opening a seed ------------------------------------------------------------------------
 
-namespace karsel::menutool {
 namespace {
 
 // The container's directory; nothing when the source is no resource file of a seed kind.
