@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <string>
 #include <unistd.h>
 
@@ -101,6 +103,31 @@ TEST(Console, HandleReadsOfStandardInputUseThePipe)
     auto r = dos::read(dos::stdIn, buf);
     EXPECT_EQ(r.value, 3u);
     EXPECT_EQ(dos::deviceInfo(dos::stdIn).value & 0x80, 0);  // a pipe is no device
+}
+
+TEST(Console, OnATerminalAKeyNeedsNoEnterAndIsNotEchoed)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int saved = dup(0);
+    dup2(slave, 0);
+    EXPECT_TRUE(inputIsTerminal());
+    ASSERT_EQ(::write(master, "k", 1), 1);
+    EXPECT_EQ(readKey(), 'k');  // canonical mode would wait for a line end
+    termios mode{};
+    tcgetattr(0, &mode);
+    EXPECT_NE(mode.c_lflag & ICANON, 0u);  // the usual mode is back
+    EXPECT_NE(mode.c_lflag & ECHO, 0u);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char echoed[8];
+    EXPECT_LE(::read(master, echoed, sizeof echoed), 0);  // nothing was echoed
+    // A raw read gets Ctrl-C as a byte instead of a signal.
+    ASSERT_EQ(::write(master, "\x03", 1), 1);
+    EXPECT_EQ(readRawByte(), 3);
+    dup2(saved, 0);
+    ::close(saved);
+    ::close(slave);
+    ::close(master);
 }
 
 int seen[2];
