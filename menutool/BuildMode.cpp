@@ -1,17 +1,18 @@
 // NewMUKS check and build modes: seed, spec file, reader, builder, the finish and the messages.
 #include "menutool/BuildMode.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "common/Terminal.h"
 #include "menutool/MenuSpecReader.h"
 #include "menutool/SAMUIFile.h"
 #include "menutool/SAMenuClone.h"
 #include "menutool/SAMenuCloneFile.h"
 #include "menutool/SAMenuUI.h"
 #include "menutool/WriteMode.h"
-#include "platform/Console.h"
 #include "platform/Dos.h"
 
 namespace karsel::menutool {
@@ -75,12 +76,17 @@ SpecModeResult runSpecMode(std::string_view seedName, std::string_view specName,
         writeFileMessage(kCannotOpen, specName);
         return SpecModeResult::done;
     }
-    MenuSpecReader reader(
-        *text, [&seed](std::string_view group, std::string_view command) { return nameToKey(seed, group, command); },
-        basics, [](unsigned count) { showProgress(count, false); });
+    // Each sentence name is looked up in the seed once; a tree names few sentences many times.
+    std::map<std::pair<std::string, std::string>, std::uint16_t> keys;
+    const auto lookup = [&seed, &keys](std::string_view group, std::string_view command) {
+        auto [it, fresh] = keys.try_emplace({std::string(group), std::string(command)}, kNone);
+        if (fresh) it->second = nameToKey(seed, group, command);
+        return it->second;
+    };
+    MenuSpecReader reader(*text, lookup, basics, [](unsigned count) { showProgress(count, false); });
     switch (reader.readTree()) {
     case MenuSpecReader::Outcome::NoTree: return SpecModeResult::done;
-    case MenuSpecReader::Outcome::Failed: console::write(reader.report()); return SpecModeResult::done;
+    case MenuSpecReader::Outcome::Failed: common::WriteString(reader.report()); return SpecModeResult::done;
     case MenuSpecReader::Outcome::Parsed: break;
     }
     if (!newName.empty()) buildNewMenu(seed, reader, newName);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::size_t kNameWidthLimit = 80;
 constexpr std::size_t kLastTreeEntry = kTreeEntries - 1;
-constexpr std::size_t kFirstCommandByte = 16;  // command data: bytes 16 to 27 of a pick record
 
 TreeEntry& groupOwner(MenuFileHeader& header) { return header.trees[1]; }
 
@@ -124,9 +123,12 @@ bool SAMenuClone::storeStrings(MenuTable& menus, const StringPool& pool, StringG
     for (std::size_t i = 0; i < menu.pickCount && i < kMaxPicks; ++i) {
         PickEntry& pick = menu.picks[i];
         std::uint16_t& handle = group == StringGroup::Names ? pick.name : pick.description;
-        const std::optional<std::uint16_t> id = storeString(pool.fetch(handle), group);
+        const std::span<const Byte> packed = pool.fetch(handle);
+        const std::optional<std::uint16_t> id = storeString(packed, group);
         if (!id) return false;
         handle = *id;
+        if (group == StringGroup::Names && *id != 0)
+            nameLengths_[*id] = decompressText(packed, kNameWidthLimit).size();
         if (pick.submenu != kNone && !storeStrings(menus, pool, group, pick.submenu, depth + 1)) return false;
     }
     return true;
@@ -153,28 +155,32 @@ bool SAMenuClone::prepareMenus()
     return target_.writeAt(entry.menuDirOffset, zeros);
 }
 
-// The length of a stored name read back from the new file, at most 80 characters; nothing
-// when the file does not give the bytes back. Id 0 is the empty name (with no names stored
-// the group offset is 0, the container header).
-std::optional<std::size_t> SAMenuClone::nameWidth(std::uint16_t nameId)
+// The length of a stored name, at most 80 characters, from the bytes written for it. Id 0 is
+// the empty name (with no names stored the group offset is 0, the container header).
+std::size_t SAMenuClone::nameWidth(std::uint16_t nameId) const
 {
-    if (nameId == 0) return 0;
-    const TreeEntry& entry = groupOwner(header_);
-    Byte length = 0;
-    if (target_.readAt(entry.namesOffset + nameId, std::span<Byte>(&length, 1)) != 1) return std::nullopt;
-    Bytes packed(length);
-    if (target_.readAt(entry.namesOffset + nameId + 1, packed) != packed.size()) return std::nullopt;
-    return decompressText(packed, kNameWidthLimit).size();
+    const auto it = nameLengths_.find(nameId);
+    return it == nameLengths_.end() ? 0 : it->second;
+}
+
+// The first pick and the template byte of the sentence's template menu, looked up once per key.
+const std::optional<LoadedMenu>& SAMenuClone::templateMenu(std::uint16_t key)
+{
+    const auto known = templates_.find(key);
+    if (known != templates_.end()) return known->second;
+    std::optional<LoadedMenu> menu;
+    const std::uint16_t t = keyToTemplate(seed_, key);
+    if (t != kNone) menu = seed_.loadMenu(t);
+    return templates_.emplace(key, std::move(menu)).first->second;
 }
 
 // Command data, template word, template submenu and flag bits from the first pick of the
 // template menu of the pick's sentence; the menu's template byte is raised to that menu's.
 void SAMenuClone::applyTemplate(PickRec& pick, MenuRec& menu)
 {
-    const std::uint16_t t = keyToTemplate(seed_, pick.sentenceKey);
-    if (t == kNone) return;
-    const LoadedMenu templ = seed_.loadMenu(t);
-    if (templ.pickCount == 0) return;  // no first pick to take the command data from
+    const std::optional<LoadedMenu>& found = templateMenu(pick.sentenceKey);
+    if (!found || found->pickCount == 0) return;  // no template, or no first pick to copy from
+    const LoadedMenu& templ = *found;
     const PickRec& first = templ.picks[0];
     pick.commandData = first.commandData;
     if (first.submenu != kNone) {
@@ -200,9 +206,7 @@ bool SAMenuClone::writeMenu(const MenuTable& menus, std::uint16_t m, unsigned de
     Bytes picks;
     for (std::size_t i = 0; i < count; ++i) {
         const PickEntry& p = menu.picks[i];
-        const std::optional<std::size_t> nameLength = nameWidth(p.name);
-        if (!nameLength) return false;
-        width = std::max(width, *nameLength);
+        width = std::max(width, nameWidth(p.name));
         PickRec pick;
         pick.flags = exitFlag(p.exitAction);
         if (p.hasDescription) pick.flags |= kFlagHasDescription;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 
@@ -83,7 +84,8 @@ private:
                                     unsigned depth);
     [[nodiscard]] std::optional<std::uint16_t> storeString(std::span<const Byte> packed, StringGroup group);
     [[nodiscard]] bool writeMenu(const MenuTable& menus, std::uint16_t m, unsigned depth);
-    [[nodiscard]] std::optional<std::size_t> nameWidth(std::uint16_t nameId);
+    [[nodiscard]] std::size_t nameWidth(std::uint16_t nameId) const;
+    [[nodiscard]] const std::optional<LoadedMenu>& templateMenu(std::uint16_t key);
     void applyTemplate(PickRec& pick, MenuRec& menu);
 
     SeedMenu& seed_;
@@ -91,6 +93,8 @@ private:
     BuildProgress progress_;
     MenuFileHeader header_;
     std::uint16_t n0_;
+    std::map<std::uint16_t, std::size_t> nameLengths_;                // name id -> characters
+    std::map<std::uint16_t, std::optional<LoadedMenu>> templates_;  // sentence key -> template
 };
 
 }  // namespace karsel::menutool

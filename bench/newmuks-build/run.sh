@@ -14,13 +14,11 @@ menus=$(grep -c '(.$' largest.txt || true)
 picks=$(grep -c '"Pick' largest.txt || true)
 echo "tree: $menus menus, $picks picks, $(wc -c < largest.txt) bytes of MenuSpec"
 
-# Process time of one run in milliseconds, from the shell's child times.
+# Process time (user + system) of one run in milliseconds.
 run_ms() {
-    local before after
-    before=$(awk '{print $14 + $15 + $16 + $17}' /proc/$$/stat)
-    "$@" > out.txt
-    after=$(awk '{print $14 + $15 + $16 + $17}' /proc/$$/stat)
-    echo $(( (after - before) * 1000 / $(getconf CLK_TCK) ))
+    local TIMEFORMAT='%3U %3S'
+    { time "$@" > out.txt; } 2> timing.txt
+    awk '{printf "%d\n", ($1 + $2) * 1000 + 0.5}' timing.txt
 }
 best() {
     local label=$1; shift
@@ -37,5 +35,6 @@ if [ -s check.txt ] && tr -d '|/\\\-\b' < check.txt | grep -q .; then
 fi
 best "check" "$BIN/newmuks" seed.mu largest.txt ?
 best "check and build" "$BIN/newmuks" seed.mu largest.txt new.mu
-"$BIN/newmuks" new.mu back.txt > /dev/null
-echo "new.mu: $(wc -c < new.mu) bytes; its tree written back: $(grep -c '"Pick' back.txt) picks"
+new=$(ls | grep -i '^new\.mu$')
+"$BIN/newmuks" "$new" back.txt > /dev/null
+echo "$new: $(wc -c < "$new") bytes; its tree written back: $(grep -c '"Pick' back.txt) picks"
