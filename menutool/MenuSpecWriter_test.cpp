@@ -196,6 +196,16 @@ TEST(MenuSpecWriter, EscapedNamesAndDescriptionsFromTheSeed)
     EXPECT_EQ(text, lines({"(", " \"Tab\\009Quote\\034\"          Quit  ?=0", "      \"back\\slash \x7F and \\255\"", ")"}));
 }
 
+TEST(MenuSpecWriter, WithoutTree700TheFirstTreeIsWritten)
+{
+    const std::string text = writeSeed(
+        "base\nmenu\npick \"Base\"\n"
+        "tree 100\nmenu\npick \"First\" sub 1\nmenu\npick \"Below\" link 0\n"
+        "tree 200\nmenu\npick \"Second\"\n");
+    EXPECT_EQ(text, lines({"(", " \"First\"                     Quit  ?=0", "      DISPLAY-ONLY", " (",
+                           "  \"Below\"                     Quit  ?=0", "       DISPLAY-ONLY", " )", ")"}));
+}
+
 TEST(MenuSpecWriter, StopsAtTheFirstRefusedWrite)
 {
     std::string error;

@@ -8,6 +8,9 @@
 #include "menutool/TextBlock.h"
 #include "common/Files.h"
 #include "common/RscFormat.h"
+#include "common/RscMgr.h"
+#include "common/RscMgrFile.h"
+#include "common/RscMgrTypes.h"
 
 namespace karsel::menutool {
 
@@ -142,11 +145,8 @@ std::string SeedMenu::sentenceName(std::uint16_t id)
 
 void SeedMenu::dropCaches() { sentenceNames_.reset(); }
 
-}  // namespace karsel::menutool
-
 // ---- Opening a seed ------------------------------------------------------------------------
 
-namespace karsel::menutool {
 namespace {
 
 // The container's directory; nothing when the source is no resource file of a seed kind.
@@ -192,35 +192,59 @@ std::optional<SeedParts> readSeedParts(MenuFileSource& source)
     return parts;
 }
 
-// Reads of the seed's file by absolute offset: one positioning and one read each.
+// Reads of the seed's file by absolute offset: one positioning and one read each, on the
+// file that the resource manager attached in slot 1.
 class SeedFile::Source final : public MenuFileSource {
 public:
-    explicit Source(common::FileHandle handle) : handle_(handle) {}
+    explicit Source(common::ObjHandle& slot) : slot_(slot) {}
     ~Source() override { close(); }
 
     std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override
     {
-        if (handle_ == common::kNoFile || offset > 0xFFFFFFFFu || out.empty()) return 0;
-        common::SetFilePos(handle_, static_cast<std::uint32_t>(offset));
+        if (slot_ == 0 || offset > 0xFFFFFFFFu || out.empty()) return 0;
+        const auto handle = static_cast<common::FileHandle>(common::RscField16(slot_, common::rscdesc::fileHandle));
+        common::SetFilePos(handle, static_cast<std::uint32_t>(offset));
         if (common::FileStatus() != common::fstatus::ok) return 0;
-        return common::ReadBytes(handle_, out);
+        return common::ReadBytes(handle, out);
     }
 
-    void close() { common::CloseFile(handle_); }
+    // Closing the resource file writes its header and directory back, as every close does.
+    void close() { common::CloseResourceFile(slot_); }
 
 private:
-    common::FileHandle handle_;
+    common::ObjHandle& slot_;
 };
+
+namespace {
+// The seed's header record and global defaults, read through the resource manager; nothing
+// when either is missing.
+std::optional<SeedParts> readAttachedParts()
+{
+    common::FindResource(kHeaderId, kMenuRecordType);
+    if (common::FileStatus() != common::fstatus::ok) return std::nullopt;
+    Bytes headerBytes(MenuFileHeader::kSize, 0);  // a short header resource reads as zeros
+    (void)common::ReadResource(headerBytes);
+    std::uint16_t length = 0;
+    if (!common::GetValueLength(kGlobalDefaultsId, length)) return std::nullopt;
+    SeedParts parts;
+    parts.header = *decodeHeader(headerBytes);
+    parts.defaults.resize(length);
+    parts.defaults.resize(common::ReadResource(parts.defaults));
+    return parts;
+}
+}  // namespace
 
 std::unique_ptr<SeedFile> SeedFile::open(std::string_view dosName)
 {
-    const common::FileHandle h = common::OpenFile(common::String(dosName), common::FileMode::readWriteDenyWrite);
-    if (h == common::kNoFile) return nullptr;
+    // The seed goes into resource slot 1, opened read/write with others denied writing.
+    common::ObjHandle& slot = common::RscState().slot[1];
+    slot = common::OpenResourceFile(common::kAnyMenuKind, common::String(dosName));
+    if (slot == 0) return nullptr;
     std::unique_ptr<SeedFile> file(new SeedFile);
-    file->source_ = std::make_unique<Source>(h);
-    file->cache_ = std::make_unique<BlockCache>(*file->source_);
-    std::optional<SeedParts> parts = readSeedParts(*file->cache_);
+    file->source_ = std::make_unique<Source>(slot);
+    std::optional<SeedParts> parts = readAttachedParts();
     if (!parts) return nullptr;
+    file->cache_ = std::make_unique<BlockCache>(*file->source_);
     file->seed_ = std::make_unique<SeedMenu>(*file->cache_, parts->header, GlblDefault(parts->defaults));
     return file;
 }

@@ -118,9 +118,7 @@ private:
 // the image holds; the text at most 255 characters.
 [[nodiscard]] std::string stringInSection(std::span<const Byte> section, std::uint16_t id);
 
-}  // namespace karsel::menutool
 
-namespace karsel::menutool {
 
 // What opening a seed reads: the menu file header and the global defaults record.
 struct SeedParts {

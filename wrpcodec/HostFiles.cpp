@@ -1,7 +1,13 @@
 // Whole-file I/O and the engine's DOS services over the platform layer.
 #include "wrpcodec/HostFiles.h"
 
+#include <algorithm>
+
 namespace karsel::wrp {
+
+namespace {
+constexpr std::size_t kCacheSize = 256 * 1024;
+}
 
 dos::Result<Bytes> readWholeFile(std::string_view name)
 {
@@ -12,16 +18,23 @@ dos::Result<Bytes> readWholeFile(std::string_view name)
         h = opened.value;
     }
     Bytes bytes;
-    Byte chunk[32768];
+    std::size_t filled = 0;
+    // A file's size is known: one buffer of that size (and a little more to see its end).
+    if (h != dos::stdIn) {
+        const auto end = dos::seek(h, 0, dos::SeekFrom::end);
+        if (end.ok() && dos::seek(h, 0, dos::SeekFrom::start).ok()) bytes.resize(std::size_t{end.value} + 65536);
+    }
     for (;;) {
-        const auto got = dos::read(h, chunk);
+        if (bytes.size() - filled < 65536) bytes.resize(std::max<std::size_t>(bytes.size() * 2, 1u << 20));
+        const auto got = dos::read(h, std::span<Byte>(bytes.data() + filled, bytes.size() - filled));
         if (!got.ok()) {
             if (h != dos::stdIn) (void)dos::close(h);
             return {{}, got.error};
         }
         if (got.value == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + got.value);
+        filled += got.value;
     }
+    bytes.resize(filled);
     if (h != dos::stdIn) (void)dos::close(h);
     return {std::move(bytes), dos::err::none};
 }
@@ -66,6 +79,58 @@ std::uint16_t hostSeek(void*, std::uint16_t handle, std::uint8_t origin, std::in
 }  // namespace
 
 WrpDosServices platformServices() { return WrpDosServices{nullptr, &hostWrite, &hostSeek}; }
+
+dos::Error CachedOutput::flush()
+{
+    if (cache_.empty()) return dos::err::none;
+    const auto r = dos::write(handle_, cache_);
+    const std::size_t sent = r.ok() ? r.value : 0;
+    cacheStart_ += static_cast<std::uint32_t>(sent);
+    const bool complete = r.ok() && sent == cache_.size();
+    cache_.clear();
+    if (!r.ok()) return r.error;
+    return complete ? dos::err::none : dos::err::writeFault;
+}
+
+std::uint16_t CachedOutput::write(void* context, std::uint16_t, const std::uint8_t* data, std::uint16_t count,
+                                  std::uint16_t* written)
+{
+    auto& self = *static_cast<CachedOutput*>(context);
+    *written = 0;
+    if (!self.positionKnown_) {
+        const auto at = dos::seek(self.handle_, 0, dos::SeekFrom::current);
+        if (!at.ok()) return at.error;
+        self.cacheStart_ = at.value;
+        self.positionKnown_ = true;
+    }
+    if (self.cache_.capacity() < kCacheSize + 512) self.cache_.reserve(kCacheSize + 512);
+    self.cache_.insert(self.cache_.end(), data, data + count);
+    if (self.cache_.size() >= kCacheSize) {
+        const dos::Error e = self.flush();
+        if (e != 0) return e;
+    }
+    *written = count;
+    return dos::err::none;
+}
+
+std::uint16_t CachedOutput::seek(void* context, std::uint16_t, std::uint8_t origin, std::int32_t offset,
+                                 std::uint32_t* position)
+{
+    auto& self = *static_cast<CachedOutput*>(context);
+    *position = 0;
+    if (origin == 1 && offset == 0 && self.positionKnown_) {
+        *position = self.cacheStart_ + static_cast<std::uint32_t>(self.cache_.size());
+        return dos::err::none;
+    }
+    const dos::Error e = self.flush();
+    if (e != 0) return e;
+    const auto r = dos::seek(self.handle_, offset, static_cast<dos::SeekFrom>(origin));
+    if (!r.ok()) return r.error;
+    self.cacheStart_ = r.value;
+    self.positionKnown_ = true;
+    *position = r.value;
+    return dos::err::none;
+}
 
 std::string dosErrorText(dos::Error e)
 {

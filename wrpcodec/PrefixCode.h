@@ -119,6 +119,13 @@ constexpr PrefixSymbol characterSymbol(std::uint8_t c)
     return s;
 }
 
+// characterSymbol() for every byte, computed once.
+inline constexpr std::array<PrefixSymbol, 256> kCharacterSymbols = [] {
+    std::array<PrefixSymbol, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) t[c] = characterSymbol(static_cast<std::uint8_t>(c));
+    return t;
+}();
+
 // The run marker: the class 1 code with the 5 bits 00000; an 8-bit count follows it.
 inline constexpr PrefixSymbol kRunMarker = characterSymbol(0);
 inline constexpr unsigned kRunCountBits = 8;

@@ -18,6 +18,12 @@ const char* layoutFault(std::uint16_t type, std::span<const Byte> d)
         const auto zero = std::find(d.begin() + static_cast<std::ptrdiff_t>(from), d.end(), Byte{0});
         return zero == d.end() - 1;
     };
+    // The stream keeps 8 bits of a column and 13 bits of a row.
+    auto outside = [&](std::size_t columnAt, std::size_t rowAt) {
+        return d.size() >= rowAt + 2 && (loadLE16(d.data() + columnAt) > 255 || loadLE16(d.data() + rowAt) > 8191);
+    };
+    if (type >= 12 && type <= 16 && outside(1, 3)) return "a cell lies outside columns 0-255 and rows 0-8191";
+    if (type == 71 && (outside(16, 18) || outside(20, 22))) return "a range lies outside columns 0-255 and rows 0-8191";
     switch (type) {
     case 12: return d.size() == 5 ? nullptr : "a blank cell record has 5 data bytes";
     case 13: return d.size() == 7 ? nullptr : "an integer cell record has 7 data bytes";
@@ -40,7 +46,7 @@ const char* layoutFault(std::uint16_t type, std::span<const Byte> d)
 
 }  // namespace
 
-RecordFileCheck checkRecordFile(std::span<const Byte> file)
+RecordFileCheck checkRecordFile(std::span<const Byte> file, bool keepOffsets)
 {
     RecordFileCheck check;
     auto fail = [&](std::size_t at, std::string why) {
@@ -49,6 +55,8 @@ RecordFileCheck checkRecordFile(std::span<const Byte> file)
         check.fault = std::move(why);
         return check;
     };
+    check.file = file;
+    if (keepOffsets) check.offsets.reserve(file.size() / 16);
     std::size_t at = 0;
     while (at < file.size()) {
         if (file.size() - at < 4) return fail(at, "truncated record head");
@@ -57,11 +65,12 @@ RecordFileCheck checkRecordFile(std::span<const Byte> file)
         if (length > file.size() - at - 4) return fail(at, "record data runs past the end of the file");
         if (type >= 0x8000) return fail(at, "record type above 32767");
         if (length > kMaxData) return fail(at, "record longer than 2063 data bytes");
+        if (at > 0xFFFFFFF0u) return fail(at, "record file larger than 4 GB");
         const std::span<const Byte> data = file.subspan(at + 4, length);
         if (type <= 150) {
             if (const char* why = layoutFault(type, data)) return fail(at, why);
         }
-        check.records.push_back({at, type, data, file.subspan(at, 4u + length)});
+        if (keepOffsets) check.offsets.push_back(static_cast<std::uint32_t>(at));
         at += 4u + length;
     }
     return check;

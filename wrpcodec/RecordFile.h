@@ -12,22 +12,31 @@
 
 namespace karsel::wrp {
 
-struct RecordView {
-    std::size_t offset = 0;  // of the record head in the file
-    std::uint16_t type = 0;
-    std::span<const Byte> data;
-    // The whole record, head included, as PutRecord takes it.
-    std::span<const Byte> record;
-};
-
 struct RecordFileCheck {
-    std::vector<RecordView> records;
+    std::span<const Byte> file;
+    std::vector<std::uint32_t> offsets;  // of each record's head
     bool ok = true;
     std::size_t faultOffset = 0;
     std::string fault;  // what is wrong at faultOffset
+
+    [[nodiscard]] std::size_t count() const { return offsets.size(); }
+    // Record i whole, head included, as PutRecord takes it.
+    [[nodiscard]] std::span<const Byte> record(std::size_t i) const
+    {
+        return file.subspan(offsets[i], 4u + loadLE16(file.data() + offsets[i] + 2));
+    }
 };
 
-// Splits and checks a record file. Views point into `file`.
-[[nodiscard]] RecordFileCheck checkRecordFile(std::span<const Byte> file);
+// Splits and checks a record file; the result refers into `file`. Without keepOffsets only the
+// verdict is kept (walk a checked file with nextRecord()).
+[[nodiscard]] RecordFileCheck checkRecordFile(std::span<const Byte> file, bool keepOffsets = true);
+
+// The record at `at` of a checked file, head included; `at` moves past it.
+[[nodiscard]] inline std::span<const Byte> nextRecord(std::span<const Byte> file, std::size_t& at)
+{
+    const std::span<const Byte> r = file.subspan(at, 4u + loadLE16(file.data() + at + 2));
+    at += r.size();
+    return r;
+}
 
 }  // namespace karsel::wrp

@@ -3,36 +3,46 @@
 
 #include "wrpcodec/PrefixCode.h"
 
+#include <algorithm>
+
 namespace karsel::wrp {
 
 namespace {
 
-// Appends bits to a payload; writes past its capacity are dropped (the form is over its limit
-// long before that).
+// Appends bits to a payload; bytes past its capacity are dropped (the form is over its limit
+// long before that). finish() stores the last partial byte and the bit count.
 class PayloadBits {
 public:
-    explicit PayloadBits(Payload& p) : p_(p) { p_.bitCount = 0; }
+    explicit PayloadBits(Payload& p) : p_(p) {}
 
     void put(unsigned n, std::uint32_t value)
     {
-        for (unsigned i = n; i-- > 0;) {
-            const unsigned at = p_.bitCount;
-            if (at / 8 >= kPayloadCapacity) return;
-            const Byte bit = static_cast<Byte>((value >> i) & 1u);
-            if (at % 8 == 0) p_.bytes[at / 8] = 0;
-            p_.bytes[at / 8] = static_cast<Byte>(p_.bytes[at / 8] | (bit << (7 - at % 8)));
-            ++p_.bitCount;
+        acc_ = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
+        pending_ += n;
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            if (bytes_ < kPayloadCapacity) p_.bytes[bytes_] = static_cast<Byte>(acc_ >> pending_);
+            ++bytes_;
         }
+        acc_ &= (std::uint64_t{1} << pending_) - 1;
     }
     void symbol(PrefixSymbol s) { put(s.length, s.code); }
+    void finish()
+    {
+        if (pending_ != 0 && bytes_ < kPayloadCapacity) p_.bytes[bytes_] = static_cast<Byte>(acc_ << (8 - pending_));
+        p_.bitCount = static_cast<unsigned>(std::min<std::size_t>(bytes_, kPayloadCapacity - 1) * 8 + pending_);
+    }
     void setMode(CaseMode m)
     {
         p_.bytes[0] = static_cast<Byte>((p_.bytes[0] & 0x1F) | (static_cast<unsigned>(m) << 5));
     }
-    [[nodiscard]] bool overLimit() const { return p_.bitCount / 8 > kPayloadLimit; }
+    [[nodiscard]] bool overLimit() const { return bytes_ > kPayloadLimit; }
 
 private:
     Payload& p_;
+    std::uint64_t acc_ = 0;
+    unsigned pending_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 unsigned runAt(std::span<const Byte> text, std::size_t i)
@@ -93,11 +103,12 @@ PassEnd automaticPass(std::span<const Byte> text, PayloadBits& bits)
         if (c == ' ') atWordStart = true;
         else if (upper || lower) atWordStart = false;
 
-        const PrefixSymbol s = characterSymbol(c);
+        const PrefixSymbol s = kCharacterSymbols[c];
         bits.symbol(s);
         i += writeRunOrOne(bits, runAt(text, i), s.length);
         if (bits.overLimit()) return PassEnd::OverLimit;
     }
+    bits.finish();
     bits.setMode(mode == CaseMode::Plain ? CaseMode::WordUpper : mode);
     return PassEnd::Done;
 }
@@ -108,7 +119,7 @@ PassEnd explicitPass(std::span<const Byte> text, PayloadBits& bits)
     for (std::size_t i = 0; i < text.size();) {
         const Byte c = text[i];
         const bool letter = isLetter(c);
-        const PrefixSymbol s = characterSymbol(c);
+        const PrefixSymbol s = kCharacterSymbols[c];
         const unsigned run = runAt(text, i);
         const unsigned cost = s.length + (letter ? 1u : 0u);
         if ((run - 1) * cost > 19) {
@@ -124,6 +135,7 @@ PassEnd explicitPass(std::span<const Byte> text, PayloadBits& bits)
         }
         if (bits.overLimit()) return PassEnd::OverLimit;
     }
+    bits.finish();
     return PassEnd::Done;
 }
 
@@ -140,8 +152,9 @@ void plainForm(std::span<const Byte> text, PayloadBits& bits)
             for (unsigned n = 0; n < run; ++n) bits.put(8, text[i]);
         }
         i += run;
-        if (bits.overLimit()) return;
+        if (bits.overLimit()) break;
     }
+    bits.finish();
 }
 
 }  // namespace

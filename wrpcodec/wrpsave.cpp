@@ -89,14 +89,15 @@ int main(int argc, char** argv)
     }
     const auto input = readWholeFile(args.input);
     if (!input.ok()) return fail(kExitInput, args.input + ": " + dosErrorText(input.error));
-    const RecordFileCheck check = checkRecordFile(input.value);
+    const RecordFileCheck check = checkRecordFile(input.value, false);
     if (!check.ok)
         return fail(kExitInput, args.input + ": byte offset " + std::to_string(check.faultOffset) + ": " + check.fault);
 
     const auto out = dos::create(args.output);
     if (!out.ok()) return fail(kExitEngine, args.output + ": " + dosErrorText(out.error));
 
-    const WrpDosServices services = platformServices();
+    CachedOutput cache(out.value);
+    const WrpDosServices services = cache.services();
     static Engine engine(&services);
     Bytes passwordBlock{static_cast<Byte>(password.size())};
     passwordBlock.insert(passwordBlock.end(), password.begin(), password.end());
@@ -105,16 +106,19 @@ int main(int argc, char** argv)
 
     std::string problem;
     if (engine.call(WRP_BEGIN_FILE, &begin) != Signal::Success) problem = "writing the header failed";
-    for (std::size_t i = 0; problem.empty() && i < check.records.size(); ++i) {
-        if (engine.call(WRP_PUT_RECORD, check.records[i].record.data()) != Signal::Success)
-            problem = "writing record " + std::to_string(i + 1) + " (byte offset " +
-                      std::to_string(check.records[i].offset) + ") failed";
+    const std::span<const Byte> file = input.value;
+    for (std::size_t at = 0, n = 1; problem.empty() && at < file.size(); ++n) {
+        const std::size_t offset = at;
+        if (engine.call(WRP_PUT_RECORD, nextRecord(file, at).data()) != Signal::Success)
+            problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) + ") failed";
     }
     // The closing sections go out even after a failure, as far as the disk allows.
     const bool finished = engine.call(WRP_END_FILE, nullptr) == Signal::Success;
+    const dos::Error flushed = cache.flush();
     const dos::Error closed = dos::close(out.value);
     if (!problem.empty()) return fail(kExitEngine, args.output + ": " + problem + "; the file is incomplete");
     if (!finished) return fail(kExitEngine, args.output + ": writing the closing sections failed");
+    if (flushed != 0) return fail(kExitEngine, args.output + ": " + dosErrorText(flushed) + "; the file is incomplete");
     if (closed != 0) return fail(kExitEngine, args.output + ": " + dosErrorText(closed));
     return 0;
 }

@@ -36,13 +36,13 @@ awk 'BEGIN {
     for (m = 18; m <= 250; m++) print "menu shares 17"
 }' > big.mudesc
 "$BIN/mkmenu" big.mudesc big.mu
-"$BIN/newmuks" big.mu big.spec > /dev/null
-picks=$(grep -c '?=' big.spec)
-menus=$(grep -c $'^ *(\r$' big.spec || true)
-echo "tree: $menus menus, $picks picks, $(wc -c < big.spec) bytes of MenuSpec text"
+"$BIN/newmuks" big.mu BIG.SPEC > /dev/null
+picks=$(grep -c '?=' BIG.SPEC)
+menus=$(grep -c $'^ *(\r$' BIG.SPEC || true)
+echo "tree: $menus menus, $picks picks, $(wc -c < BIG.SPEC) bytes of MenuSpec text"
 
 TIMEFORMAT='%3U %3S'
-times=$( { time (for ((i = 0; i < RUNS; i++)); do "$BIN/newmuks" big.mu big.spec > /dev/null; done) ; } 2>&1 )
+times=$( { time (for ((i = 0; i < RUNS; i++)); do "$BIN/newmuks" big.mu BIG.SPEC > /dev/null; done) ; } 2>&1 )
 read -r user sys <<< "$times"
 awk -v u="$user" -v s="$sys" -v n="$RUNS" 'BEGIN {
     printf "newmuks write mode: %.2f ms process time per run (user %.2f + system %.2f), %d runs\n",

@@ -122,9 +122,9 @@ TEST(SkfSubset, ComponentsOutsideTheSetAreAppendedAndRenumbered)
         const Subset s = subset(source, charSet(65, {505, 501}));
         ASSERT_EQ(s.result, kSubsetOk);
         EXPECT_EQ(s.layout.totalChars, 4);
-        EXPECT_THAT(s.dump, HasSubstr("compound 65 id=505 width=9 format=0x11 args=0x15,0x2c values=-1,2,300,4\n"
-                                      "    component ref=66 x=w:-20 y=- xscale=2 yscale=3\n"
-                                      "    component ref=67 x=- y=w:7\n"));
+        EXPECT_THAT(s.dump, HasSubstr("compound 65 id=505 width=9 format=0x01 args=0x15,0x2c values=-1,2,300,4\n"
+                                      "    component ref=66 x=w:-20 xscale=2 yscale=3\n"
+                                      "    component ref=67 y=w:7\n"));
         EXPECT_THAT(s.dump, HasSubstr("compound 67 id=502"));
         EXPECT_THAT(s.dump, HasSubstr("    component ref=68 x=b:1 y=b:2\n"));
         EXPECT_THAT(s.dump, HasSubstr("char 68 id=503"));
@@ -136,8 +136,8 @@ TEST(SkfSubset, ComponentsOutsideTheSetAreAppendedAndRenumbered)
         ids[268] = 501;
         const Subset s = subset(source, charSet(32, ids));
         ASSERT_EQ(s.result, kSubsetOk);
-        EXPECT_THAT(s.dump, HasSubstr("    component ref=300 x=w:-20 y=- xscale=2 yscale=3 wide\n"
-                                      "    component ref=301 x=- y=w:7 wide\n"));
+        EXPECT_THAT(s.dump, HasSubstr("    component ref=300 x=w:-20 xscale=2 yscale=3 wide\n"
+                                      "    component ref=301 y=w:7 wide\n"));
         EXPECT_THAT(s.dump, HasSubstr("    component ref=302 x=b:1 y=b:2 wide\n"));
         EXPECT_EQ(s.layout.totalChars, 302 - 32 + 1);
         EXPECT_THAT(s.dump, HasSubstr("layout-count 256\n"));  // characters reach past first + 256

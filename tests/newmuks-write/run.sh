@@ -92,6 +92,14 @@ question_spec)
     { printf 'Cannot create: ?\r\n'; cat "$GOLDEN"; } > expected.txt
     expect_bytes expected.txt screen.txt "a spec file named ?"
     ;;
+mkmenu_tool)
+    # The fixture maker answers --help, and names the line of a faulty description.
+    "$BIN/mkmenu" --help | grep -q 'usage: mkmenu DESCRIPTION OUTPUT' || fail "mkmenu --help"
+    printf 'tree 700\nmenu\npick "x" sub 4\n' > bad.mudesc
+    if "$BIN/mkmenu" bad.mudesc bad.mu 2> err.txt; then fail "a faulty description was taken"; fi
+    grep -q 'bad.mudesc: line 3: sub names a menu that the tree lacks' err.txt || fail "mkmenu error message"
+    [ ! -e bad.mu ] || fail "mkmenu wrote a file for a faulty description"
+    ;;
 *)
     fail "unknown case $case_name"
     ;;

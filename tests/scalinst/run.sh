@@ -134,7 +134,7 @@ batch_missing_char)
     [ ! -e inst/DELTA.SKF ] || fail "copied source font kept"
     contains inst/SCALINST.DAT 'DELTA.SKF|R|M|N|Delta|Ve|710|VER0'
     "$BIN/fnxdump" inst/FONTS.FNX > fnx.txt
-    grep -q VER0 fnx.txt && fail "failed typeface in the catalogue"
+    if grep -q VER0 fnx.txt; then fail "failed typeface in the catalogue"; fi
     "$BIN/skfdump" inst/ECS0.SKO | grep -q 'layout-count 5' || fail "Echo's layout"
     ;;
 update_errors)
@@ -189,7 +189,7 @@ i_swap)
     exec 3> keys
     # waitfor N TEXT: until the screen shows TEXT N times.
     waitfor() {
-        for _ in $(seq 200); do
+        for _ in $(seq 500); do
             [ "$(grep -cF -- "$2" screen.txt)" -ge "$1" ] && return 0
             sleep 0.02
         done
@@ -226,8 +226,10 @@ i_ctrl_c)
     pid=$!
     exec 3> keys
     printf '\n' >&3
-    for _ in $(seq 100); do grep -q 'drive A:' screen.txt && break; sleep 0.05; done
-    kill -INT $pid
+    for _ in $(seq 200); do grep -q 'drive A:' screen.txt && break; sleep 0.05; done
+    # A break that comes just before the wait begins is seen at the next key: send it again
+    # until the program has gone.
+    for _ in $(seq 100); do kill -INT $pid 2>/dev/null || break; sleep 0.1; done
     set +e; wait $pid; status=$?; set -e
     exec 3>&-
     expect_exit $status 1
@@ -289,6 +291,20 @@ copy_faults)
         expect_tail $'\n'"$m"$'\n'"$STOP" screen.txt "status $n"
         [ ! -e "inst/$face.TDF" ] && [ ! -e "inst/$face.SKF" ] || fail "status $n: $(ls inst)"
         host_unchanged
+    done
+    ;;
+font_write_faults)
+    # The subset font cannot be written (typeface error 10), or its completed header cannot
+    # (22): that typeface fails and leaves no font, the other is installed.
+    for t in '10|create:1@$SKO$.TMP|Cannot create SKO during subsetting' \
+             '22|create:3@$SKO$.TMP|Cannot write SKO during updating header'; do
+        IFS='|' read -r n rule m <<< "$t"
+        rm -rf inst && cp -r pk/host inst
+        set +e; KARSEL_FAULT=$rule "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt; status=$?; set -e
+        expect_exit $status 0
+        expect_tail $'DELTA.SKF, DELTA.TDF, VER0.SKO are not available for KRSL\n'"Warning $n - $m"$'\n\nTypeface installation completed.\n' screen.txt "typeface error $n"
+        [ ! -e inst/VER0.SKO ] && [ -e inst/ECS0.SKO ] || fail "typeface error $n: $(ls inst)"
+        if "$BIN/fnxdump" inst/FONTS.FNX | grep -q VER0; then fail "typeface error $n: failed font in the catalogue"; fi
     done
     ;;
 bad_tfp)

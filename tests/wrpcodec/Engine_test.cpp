@@ -158,8 +158,8 @@ TEST(Engine, FailedWriteIsStickyAndTheFinishStillRuns)
     ASSERT_EQ(run.begin({}), Signal::Success);
     run.file.failWriteAt = run.file.writes + 1;  // the second buffer of the record stream
     std::size_t failedAt = 0;
-    for (std::size_t i = 0; i < records.records.size(); ++i) {
-        if (run.engine->putRecord(records.records[i].record) == Signal::Failure) {
+    for (std::size_t i = 0; i < records.count(); ++i) {
+        if (run.engine->putRecord(records.record(i)) == Signal::Failure) {
             failedAt = i;
             break;
         }
@@ -167,8 +167,8 @@ TEST(Engine, FailedWriteIsStickyAndTheFinishStillRuns)
     ASSERT_GT(failedAt, 0u);
     EXPECT_TRUE(run.engine->errorFlag());
     const int writes = run.file.writes;
-    for (std::size_t i = failedAt + 1; i < records.records.size(); ++i)
-        EXPECT_EQ(run.engine->putRecord(records.records[i].record), Signal::Failure);
+    for (std::size_t i = failedAt + 1; i < records.count(); ++i)
+        EXPECT_EQ(run.engine->putRecord(records.record(i)), Signal::Failure);
     EXPECT_EQ(run.file.writes, writes);  // refused at once, nothing written
 
     // EndFile neither tests nor clears the flag: the closing sections are written.
@@ -212,7 +212,8 @@ TEST(Engine, DiskFullThroughThePlatformFaultHook)
         const WrpBeginBlock block{out.value, 0, 0, 0, 0, nullptr};
         ASSERT_EQ(engine->beginFile(block), Signal::Success);
         bool failed = false;
-        for (const RecordView& r : checkRecordFile(records).records) failed = engine->putRecord(r.record) == Signal::Failure || failed;
+        const RecordFileCheck check = checkRecordFile(records);
+        for (std::size_t i = 0; i < check.count(); ++i) failed = engine->putRecord(check.record(i)) == Signal::Failure || failed;
         EXPECT_TRUE(failed) << rule;
         const Signal finished = engine->endFile();
         EXPECT_EQ(dos::close(out.value), 0);

@@ -48,7 +48,8 @@ struct EngineRun {
         const RecordFileCheck check = checkRecordFile(records);
         EXPECT_TRUE(check.ok) << check.fault << " at " << check.faultOffset;
         bool ok = true;
-        for (const RecordView& r : check.records) ok = engine->call(WRP_PUT_RECORD, r.record.data()) == Signal::Success && ok;
+        for (std::size_t i = 0; i < check.count(); ++i)
+            ok = engine->call(WRP_PUT_RECORD, check.record(i).data()) == Signal::Success && ok;
         return ok;
     }
     Signal end() { return engine->call(WRP_END_FILE, nullptr); }

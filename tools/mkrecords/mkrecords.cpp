@@ -6,6 +6,7 @@
 #include "tools/mkrecords/Records.h"
 #include "wrpcodec/HostFiles.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -49,7 +50,9 @@ int main(int argc, char** argv)
             at = 5;
         }
         if (at != argc - 1) return usage(), 2;
-        const Bytes bytes = mkrecords::generateWorksheet(cells, static_cast<std::uint32_t>(seed));
+        // Rows stop at 8192: wide enough rows for the cells asked.
+        const unsigned columns = static_cast<unsigned>(std::min<unsigned long>(256, std::max<unsigned long>(20, (cells + 7999) / 8000)));
+        const Bytes bytes = mkrecords::generateWorksheet(cells, static_cast<std::uint32_t>(seed), columns);
         const dos::Error e = wrp::writeWholeFile(argv[at], bytes);
         return e == 0 ? 0 : fail(std::string(argv[at]) + ": " + wrp::dosErrorText(e));
     }

@@ -516,7 +516,7 @@ std::string Emitter::record(const CharDesc& c, Bytes& out) const
     if (c.extra) format |= kCharExtra;
     if (c.xs) format |= kCharXCount;
     if (c.ys) format |= kCharYCount;
-    if (c.zoneBytes == 1) format |= kCharNarrowZones;
+    if (!c.compound && c.zoneBytes == 1) format |= kCharNarrowZones;
     format = c.format.value_or(format);
     w.byte(format);
     if (format & kCharExtra) {

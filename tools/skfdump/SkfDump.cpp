@@ -73,10 +73,11 @@ void dumpHeader(Printer& p, std::span<const Byte> font, const FontLayout& l)
            std::to_string(l.charStart) + " end " + std::to_string(l.fontEnd));
 }
 
-std::string valueText(ValueForm form, std::int32_t v)
+// A component position as the description writes it; nothing for an absent one.
+std::string position(const char* name, ValueForm form, std::int32_t v)
 {
-    if (form == ValueForm::None) return "-";
-    return (form == ValueForm::Word ? "w:" : "b:") + std::to_string(v);
+    if (form == ValueForm::None) return "";
+    return name + std::string(form == ValueForm::Word ? "w:" : "b:") + std::to_string(v);
 }
 
 // Shows one character record in the description language.
@@ -101,8 +102,8 @@ public:
     }
     void component(const Component& c) override
     {
-        std::string s = "    component ref=" + std::to_string(first_ + c.index) + " x=" + valueText(c.xForm, c.x) +
-                        " y=" + valueText(c.yForm, c.y);
+        std::string s = "    component ref=" + std::to_string(first_ + c.index) + position(" x=", c.xForm, c.x) +
+                        position(" y=", c.yForm, c.y);
         if (c.format & kCompXScale) s += " xscale=" + std::to_string(c.xScale);
         if (c.format & kCompYScale) s += " yscale=" + std::to_string(c.yScale);
         s += c.indexLength == 2 ? " wide" : "";

@@ -1,6 +1,7 @@
 // The compressed worksheet reader behind wrpdump.
 #include "tools/wrpdump/WrpReader.h"
 
+#include "wrpcodec/FileLayout.h"
 #include "wrpcodec/OutputWriter.h"
 #include "wrpcodec/PrefixCode.h"
 #include "wrpcodec/RecordCodes.h"
@@ -544,6 +545,17 @@ bool readDictionary(std::span<const Byte> file, std::size_t from, std::span<cons
     return true;
 }
 
+// The pointer table leads to the end text, which ends the file's content.
+bool closingSectionsIntact(std::span<const Byte> file, std::size_t table, std::span<const Byte> pw, std::uint16_t check)
+{
+    if (table < kStreamStart || file.size() - table < kPointerTableSize) return false;
+    const Bytes t = decipherRange(file, table, table + kPointerTableSize, pw, check);
+    const std::size_t endText = loadLE32(t.data() + 2);
+    const std::size_t length = sizeof kEndText - 1;
+    return endText <= file.size() && file.size() - endText >= length &&
+           std::memcmp(file.data() + endText, kEndText, length) == 0;
+}
+
 std::string upperPassword(std::span<const Byte> password)
 {
     std::string s;
@@ -606,6 +618,10 @@ ReadResult readWorksheet(std::span<const Byte> file, std::span<const Byte> passw
         return result;
     }
     if (!readDictionary(file, dictionary, pw, check, out, result.error)) return result;
+    if (!closingSectionsIntact(file, pointerTable, pw, check)) {
+        result.error = "damaged file: the pointer table or the end text is missing (an unfinished file?)";
+        return result;
+    }
 
     const Bytes stream = decipherRange(file, kStreamStart, streamEnd, pw, check);
     StreamDecoder decoder(out, stream);

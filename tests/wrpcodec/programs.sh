@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# wrpsave, wrpdump and mkrecords on real files: the worked example byte for byte, round trips
+# for every option with and without a password, malformed record files and damaged worksheets.
+# Usage: programs.sh BIN_DIR
+set -u
+BIN=$(cd "$1" && pwd)
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+cd "$T"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+hexof() { od -An -v -tx1 "$1" | tr -d ' \n'; }
+
+# --- the worked example: four cells, no password, all options off
+cat > example.txt <<'X'
+integer A1 5
+integer B1 5
+label C1 'Hello world
+number A2 1
+X
+"$BIN/mkrecords" example.txt example.rec || fail "mkrecords example"
+"$BIN/wrpsave" example.rec example.wrp || fail "wrpsave example"
+# Header (check word at 24-25 left out), the 19-byte record stream at 46, "SFTSP" at 65, the
+# dictionary at 74 (count 0 and "!"), APPTR, the pointer table, the end text and trailer.
+want_head=5a32304e4e4e4e4e4e4e4e59210d0a5a00000000210d0a5a
+want_tail=4a000000210d0a5a0a5a5a000000210d0a5a0a5a
+want_tail+=3100002e64083e65c7393d941729440030f800
+want_tail+=5346545350210d0a5a000021210d0a5a4150505452210d0a5a0000a0000000
+want_tail+=$(printf 'ef%.0s' $(seq 60))210d0a5a
+want_tail+=2a2a2a2a2a20456e64206f662057525021202a2a2a2a2a210d0a
+got=$(hexof example.wrp)
+[ "${got:0:48}" = "$want_head" ] || fail "worked example header: ${got:0:48}"
+[ "${got:52}" = "$want_tail" ] || fail "worked example after the check word: ${got:52}"
+
+# --- round trips: every option, with and without a password
+"$BIN/mkrecords" --generate 4000 --seed 3 sheet.rec || fail "generate"
+printf 'Secret7\r\n' > pw.txt
+for opts in "" "-e" "-f short" "-f none" "-e -f none"; do
+    for pw in no yes; do
+        args=($opts)
+        [ $pw = yes ] && args+=(--password-file pw.txt)
+        name="round${opts// /}$pw"
+        "$BIN/wrpsave" "${args[@]}" sheet.rec "$name.wrp" || { fail "wrpsave $opts $pw"; continue; }
+        dargs=()
+        [ $pw = yes ] && dargs=(--password-file pw.txt)
+        "$BIN/wrpdump" "${dargs[@]}" -o "$name.rec" "$name.wrp" || { fail "wrpdump $opts $pw"; continue; }
+        if [ -z "$opts" ]; then
+            cmp -s sheet.rec "$name.rec" || fail "round trip $pw password differs"
+        fi
+        head=$(head -c 12 "$name.wrp")
+        case "$pw$opts" in
+            no) [ "$head" = "Z20NNNNNNNNY" ] || fail "options $head" ;;
+            yes) [ "$head" = "Z20NNNYNNNNY" ] || fail "options $head" ;;
+            "no-f short") [ "$head" = "Z20NNNNYNNNY" ] || fail "options $head" ;;
+            "no-e -f none") [ "$head" = "Z20YYNNNNNNY" ] || fail "options $head" ;;
+        esac
+    done
+    # The same records with and without the password.
+    cmp -s "round${opts// /}no.rec" "round${opts// /}yes.rec" || fail "password changes the records ($opts)"
+done
+# Drop-empty leaves out exactly the blank cells (the generator makes no space-only labels).
+"$BIN/wrpdump" round-eno.wrp | grep -q ' blank ' && fail "drop-empty kept a blank"
+"$BIN/wrpdump" roundno.wrp | grep -q ' blank ' || fail "no blank in the listing"
+[ "$(head -c 12 roundyes.wrp)" != "$(head -c 12 roundno.wrp)" ] || fail "password byte"
+cmp -s roundyes.wrp roundno.wrp && fail "enciphered file equals the plain one"
+"$BIN/wrpdump" roundyes.wrp > /dev/null 2> err.txt && fail "enciphered file read without a password"
+grep -q "password" err.txt || fail "no password message: $(cat err.txt)"
+
+# The listing names cells by address.
+"$BIN/wrpdump" example.wrp > list.txt || fail "listing"
+grep -q '^C1 *label *"'"'"'Hello world"' list.txt || fail "listing: $(cat list.txt)"
+grep -q '^A2 *number *1 ' list.txt || fail "listing number"
+
+# --- malformed record files: a message with the byte offset, status 2, output untouched
+printf '\x0d\x00\x07\x00\xff\x00\x00\x00\x00\x05\x00\x0d\x00' > truncated.rec   # 2nd head cut
+printf '\x0d\x00\x07\x00\xff\x00\x00\x00\x00\x05\x00\x0e\x00\x0d\x00\xff' > past.rec  # length past end
+for f in truncated past; do
+    "$BIN/wrpsave" $f.rec $f.wrp 2> err.txt
+    rc=$?
+    [ $rc -eq 2 ] || fail "$f: status $rc"
+    grep -q "byte offset 11" err.txt || fail "$f: message $(cat err.txt)"
+    [ -e $f.wrp ] && fail "$f: output made"
+done
+echo keep > old.wrp
+"$BIN/wrpsave" past.rec old.wrp 2> /dev/null
+[ "$(cat old.wrp)" = keep ] || fail "existing output changed"
+printf '0123456789ABCDEF\n' > longpw.txt
+"$BIN/wrpsave" --password-file longpw.txt example.rec pw.wrp 2> /dev/null
+[ $? -eq 2 ] || fail "long password not refused"
+
+# --- an engine failure: the disk fills up; status 1
+KARSEL_FAULT='write:1+=10' "$BIN/wrpsave" sheet.rec full.wrp 2> err.txt
+rc=$?
+[ $rc -eq 1 ] || fail "disk full: status $rc"
+grep -q "full.wrp" err.txt || fail "disk full message: $(cat err.txt)"
+
+# --- damaged worksheets: a clear message, status 1, no crash
+head -c 100 example.wrp > cut.wrp
+printf 'garbage' > junk.wrp
+cp roundno.wrp flipped.wrp
+printf '\xff\xff\xff\xff' | dd of=flipped.wrp bs=1 seek=300 conv=notrunc 2> /dev/null
+for f in cut junk flipped; do
+    "$BIN/wrpdump" $f.wrp > /dev/null 2> err.txt
+    rc=$?
+    [ $rc -eq 1 ] || fail "damaged $f: status $rc"
+    grep -q "wrpdump: $f.wrp: " err.txt || fail "damaged $f: message $(cat err.txt)"
+done
+
+for prog in wrpdump mkrecords wrpsave; do
+    "$BIN/$prog" --help > /dev/null 2>&1 || fail "$prog --help"
+done
+
+[ $failures -eq 0 ] && echo "all program checks passed"
+exit $((failures != 0))
