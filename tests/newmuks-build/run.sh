@@ -29,6 +29,18 @@ round_trip)
     "$BIN/newmuks" new.mu AGAIN.TXT newer.mu > /dev/null
     "$BIN/newmuks" newer.mu THIRD.TXT > /dev/null
     expect_bytes TREE.TXT THIRD.TXT "a second rebuild reads back differently"
+    # rscdump shows the same resources at the same places; all but the header resource hold
+    # the same bytes.
+    new=$(ls | grep -i '^new\.mu$')
+    "$BIN/rscdump" seed.mu > seed.dump
+    "$BIN/rscdump" "$new" > new.dump
+    expect_bytes seed.dump new.dump "rscdump of the new file"
+    while read -r _ _ _ id _ type _; do
+        [ "$id $type" = "0 9" ] && continue
+        "$BIN/rscdump" seed.mu "$id" "$type" > /dev/null || fail "rscdump of resource $id type $type"
+        expect_bytes <("$BIN/rscdump" seed.mu "$id" "$type") <("$BIN/rscdump" "$new" "$id" "$type") \
+            "resource $id type $type"
+    done < <(grep '^entry' seed.dump)
     # Building shows the progress characters only: forward for each menu read (2 menus),
     # then backward with each menu's index in both strings passes and in the menus pass.
     printf '\\\b-\b|\b/\b|\b/\b|\b/\b' > expected.txt
