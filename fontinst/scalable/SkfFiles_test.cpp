@@ -139,6 +139,7 @@ TEST(SkfFiles, HeaderCompletionFailures)
     for (const Case& c : cases) {
         Installation inst;
         ASSERT_EQ(inst.subset(), kSubsetOk);
+        ASSERT_TRUE(skfdump::dumpFont(asBytes(inst.folder.get("SUB.SKO")), true).consistent);
         c.arrange(inst);
         const std::string before = inst.folder.get("SUB.SKO");
         EXPECT_EQ(completeHeaderFile("/SUB.SKO"), c.result) << c.name;

@@ -366,9 +366,15 @@ TEST(SkfSubset, DamagedSourcesAreBadInputNeverACrash)
         Bytes bent = source;
         bent[i] ^= 0x5A;
         const SubsetOutcome o = subsetFont(bent, set, {}, kDate);
-        if (o.result == kSubsetOk) {
-            FontLayout l;
-            EXPECT_FALSE(readLayout(o.font, l)) << i;
+        if (o.result != kSubsetOk)
+            continue;
+        // A bent source that still reads as a font gives a subset font; when the source was
+        // consistent, so is its subset.
+        FontLayout l;
+        EXPECT_FALSE(readLayout(o.font, l)) << i;
+        if (skfdump::dumpFont(bent, true).consistent) {
+            const skfdump::DumpResult d = skfdump::dumpFont(o.font);
+            EXPECT_TRUE(d.consistent) << i << "\n" << d.text;
         }
     }
 }
