@@ -86,27 +86,52 @@ bool Installer::end()
     return false;
 }
 
+std::optional<std::uint8_t> Installer::nextKey()
+{
+    if (pushback_) {
+        auto key = pushback_;
+        pushback_.reset();
+        return key;
+    }
+    return console::readKey();
+}
+
 bool Installer::waitKey()
 {
-    auto key = console::readKey();
+    auto key = nextKey();
     return key && *key != kEsc;
 }
 
 std::optional<std::string> Installer::readLine()
 {
+    // Keys are not echoed by the console; a typed line is, so the user sees the name.
+    const bool echo = console::inputIsTerminal();
     std::string line;
     for (;;) {
-        auto key = console::readKey();
+        auto key = nextKey();
         if (!key) return line.empty() ? std::nullopt : std::optional<std::string>(line);
         if (*key == '\n' || *key == '\r') {
-            // A CR LF pair is one line end.
+            // A CR LF pair is one line end; a key after a lone CR is kept for the next read.
             if (*key == '\r' && console::keyWaiting()) {
                 auto next = console::readKey();
-                if (next && *next != '\n') line.clear();
+                if (next && *next != '\n') pushback_ = next;
             }
+            if (echo) console::write("\n");
             return line;
         }
+        if (echo && (*key == 8 || *key == 127)) {
+            if (!line.empty()) {
+                line.pop_back();
+                console::write("\b \b");
+                console::flush();
+            }
+            continue;
+        }
         line += static_cast<char>(*key);
+        if (echo) {
+            console::writeByte(*key);
+            console::flush();
+        }
     }
 }
 
@@ -340,7 +365,7 @@ bool Installer::oneDiskette(int& status)
 
     if (!floppy_) return false;
     say("More Glyphora diskettes ? (Y,N)");
-    auto answer = console::readKey();
+    auto answer = nextKey();
     if (!answer || (*answer != 'Y' && *answer != 'y')) return false;
     say(std::string("Change diskette in drive ") + static_cast<char>(std::toupper(static_cast<unsigned char>(gcodir_[0]))));
     say(kPressKey);
@@ -362,7 +387,7 @@ FontFile* Installer::openFont(std::string_view path)
             }
             gaveBreak = true;
             say("Gimme a break, close the door and press any key");
-            if (!console::readKey()) return end(), nullptr;
+            if (!nextKey()) return end(), nullptr;
             continue;
         }
         if (floppy && !askedDisk) {

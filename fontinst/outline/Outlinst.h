@@ -52,6 +52,7 @@ private:
     std::optional<std::string> searchTree(const std::string& dir, int depth, int& budget);
 
     void say(std::string_view line);
+    [[nodiscard]] std::optional<std::uint8_t> nextKey();
     bool waitKey();  // false for Esc or the end of the input
     [[nodiscard]] std::optional<std::string> readLine();
     bool end();  // ends the program: always false
@@ -64,6 +65,7 @@ private:
     std::optional<fontinst::OutlineNumbers> numbers_;
     bool ended_ = false;
     bool critical_ = false;
+    std::optional<std::uint8_t> pushback_;  // a key read past a lone CR
 };
 
 }  // namespace karsel::outline

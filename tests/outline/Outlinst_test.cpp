@@ -64,8 +64,9 @@ struct Install : Scratch {
 TEST(Outlinst, TwoTypefacesOneListedOneAsked)
 {
     Install s;
-    // "Eps Menu" is taken: asked again; then Delta (stem Delt).
-    int rc = s.run("run", bin("outlinst") + " 'C:\\gco,ascii,C:\\k'", "\nEps Menu\nDelta\n");
+    // An empty line is asked again, and so is "Eps Menu" (taken); then Delta (stem Delt).
+    // The lines end in CR LF, a lone CR and LF.
+    int rc = s.run("run", bin("outlinst") + " 'C:\\gco,ascii,C:\\k'", "\r\nEps Menu\rDelta\n");
     EXPECT_EQ(rc, 1);
     std::string o = s.out;
     EXPECT_TRUE(has(o, "Glyphora Typeloom Typeface Installer V1.0\nCopyright (c) Glyphora Inc. All rights reserved.\n")) << o;
