@@ -378,3 +378,23 @@ TEST(SkfSubset, DamagedSourcesAreBadInputNeverACrash)
         }
     }
 }
+
+TEST(SkfSubset, SubsettingASubsetAgainChangesNothing)
+{
+    // Read, write, read: the subset of a subset font with the same set is the same font.
+    const std::string d = "first 0\n"
+                          "xconstraint flags=0x08\nxconstraint flags=0x0a parent=2\nxconstraint flags=0x08\n"
+                          "yconstraint flags=0x3a parent=1 rest=000000\n"
+                          "char 0 id=10 width=5 x=0,4,9 y=2 zones=1:3,2:2,3:2 outline=0102\n"
+                          "char 1 id=11 width=6 x=0,4 zones=1:4 outline=03\n"
+                          "compound 2 id=12 width=7 args=0x14,0x08 values=1,-2,3,4,5\n"
+                          "component ref=0 x=b:1 y=w:-5 xscale=3\ncomponent ref=3\n"
+                          "char 3 id=13 width=8 outline=04\n"
+                          "tracks 1 aabb\npairs format=0x01 value=0\npair 0 2 -1\npair 2 0 1\npair 3 0 2\n";
+    const fontinst::CharSet set = charSet(97, {12, -1, 10, 12});
+    const Subset once = subset(makeFont(d), set);
+    ASSERT_EQ(once.result, kSubsetOk);
+    const Subset twice = subset(once.font, set);
+    ASSERT_EQ(twice.result, kSubsetOk);
+    EXPECT_EQ(twice.font, once.font);
+}
