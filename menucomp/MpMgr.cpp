@@ -93,9 +93,16 @@ MpResult MakeMpFile(const common::String& source, const common::String& target)
     if (targetSlot == 0 || !copyResources(sourceFile, targetSlot)) result = MpResult::targetFailed;
 
     // The status of the failure, not of the closing, is what the caller reports.
-    const std::uint16_t status = common::FileStatus();
+    std::uint16_t status = common::FileStatus();
     common::CloseResourceFile(sourceFile);
+    const bool targetOpen = targetSlot != 0;
     common::CloseResourceFile(targetSlot);
+    // Closing writes the .MP header and directory: when that fails, the file is damaged and
+    // the closing is the failure to report.
+    if (result == MpResult::made && targetOpen && !statusOk()) {
+        result = MpResult::targetFailed;
+        status = common::FileStatus();
+    }
     common::RscState().current = 0;
     common::SetFileStatus(status);
     return result;
