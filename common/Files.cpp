@@ -93,6 +93,15 @@ void Start()
     s.started = true;
 }
 
+// Makes a drive current (through the drive hooks when it does not become current at once).
+bool MakeCurrent(char letter)
+{
+    return WithDriveHooks(letter, [letter] {
+        DosSelectDrive(letter);
+        return DosCurrentDrive() == letter;
+    });
+}
+
 }  // namespace
 
 void FilesInit()
@@ -116,12 +125,8 @@ void FullPathName(const String& name, String& path)
     S().status = 0;
     if (rest.length() >= 2 && InsIsLetter(rest.at(1)) && rest.at(2) == ':') {
         char wanted = UpperLetter(rest.at(1));
-        char previous = drive;
-        bool ok = WithDriveHooks(wanted, [&] {
-            DosSelectDrive(wanted);
-            return DosCurrentDrive() == wanted;
-        });
-        DosSelectDrive(previous);
+        bool ok = MakeCurrent(wanted);
+        DosSelectDrive(drive);
         if (!ok) {
             S().status = fstatus::invalidDrive;
             path.clear();
@@ -167,6 +172,10 @@ FileHandle OpenFile(const String& name, FileMode mode)
 {
     if (name.empty()) {
         S().status = fstatus::emptyName;
+        return kNoFile;
+    }
+    if (static_cast<std::size_t>(mode) >= std::size(kAccessByte)) {
+        S().status = dos::err::invalidAccess;
         return kNoFile;
     }
     String path;
@@ -428,12 +437,7 @@ bool IsFileNameChar(std::uint8_t& c)
 
 void SelectDrive(char letter)
 {
-    char wanted = UpperLetter(static_cast<std::uint8_t>(letter));
-    bool ok = WithDriveHooks(wanted, [&] {
-        DosSelectDrive(wanted);
-        return DosCurrentDrive() == wanted;
-    });
-    S().status = ok ? 0 : fstatus::invalidDrive;
+    S().status = MakeCurrent(UpperLetter(static_cast<std::uint8_t>(letter))) ? 0 : fstatus::invalidDrive;
 }
 
 char CurrentDrive() { return DosCurrentDrive(); }

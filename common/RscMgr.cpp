@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "base/Bytes.h"
 #include "common/DynObjUtils.h"

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/Files.h"
 #include "common/Terminal.h"
 #include "menutool/MenuSpecReader.h"
 #include "menutool/SAMUIFile.h"
@@ -13,7 +14,6 @@
 #include "menutool/SAMenuCloneFile.h"
 #include "menutool/SAMenuUI.h"
 #include "menutool/WriteMode.h"
-#include "platform/Dos.h"
 
 namespace karsel::menutool {
 namespace {
@@ -25,17 +25,17 @@ constexpr std::size_t kReadChunk = 4096;
 // The whole spec file, or nothing when it cannot be opened.
 std::optional<Bytes> readSpecFile(std::string_view name)
 {
-    const dos::Result<dos::Handle> h = dos::open(name, dos::access::read | dos::access::denyNone);
-    if (!h.ok()) return std::nullopt;
+    common::FileHandle h = common::OpenFile(common::String(name), common::FileMode::read);
+    if (h == common::kNoFile) return std::nullopt;
     Bytes text;
     for (;;) {
         const std::size_t at = text.size();
         text.resize(at + kReadChunk);
-        const dos::Result<std::size_t> got = dos::read(h.value, std::span<Byte>(text).subspan(at));
-        text.resize(at + (got.ok() ? got.value : 0));
-        if (!got.ok() || got.value == 0) break;
+        const std::size_t got = common::ReadBytes(h, std::span<Byte>(text).subspan(at));
+        text.resize(at + got);
+        if (got == 0) break;
     }
-    (void)dos::close(h.value);
+    common::CloseFile(h);
     return text;
 }
 

@@ -8,6 +8,12 @@
 #include "menutool/TextBlock.h"
 #include "common/Files.h"
 #include "common/RscFormat.h"
+#include "common/RscMgr.h"
+#include "common/RscMgrFile.h"
+#include "common/RscMgrTypes.h"
+#include "common/RscMgr.h"
+#include "common/RscMgrFile.h"
+#include "common/RscMgrTypes.h"
 
 namespace karsel::menutool {
 
@@ -189,35 +195,57 @@ std::optional<SeedParts> readSeedParts(MenuFileSource& source)
     return parts;
 }
 
-// Reads of the seed's file by absolute offset: one positioning and one read each.
+// The seed attached through the resource manager in resource slot 1; the menu structures
+// are read by absolute offset from its file, one positioning and one read each.
 class SeedFile::Source final : public MenuFileSource {
 public:
-    explicit Source(common::FileHandle handle) : handle_(handle) {}
+    explicit Source(common::ObjHandle rscFile)
+        : file_(static_cast<common::FileHandle>(common::RscField16(rscFile, common::rscdesc::fileHandle)))
+    {
+        common::RscState().slot[1] = rscFile;
+    }
     ~Source() override { close(); }
 
     std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override
     {
-        if (handle_ == common::kNoFile || offset > 0xFFFFFFFFu || out.empty()) return 0;
-        common::SetFilePos(handle_, static_cast<std::uint32_t>(offset));
+        if (common::RscState().slot[1] == 0 || offset > 0xFFFFFFFFu || out.empty()) return 0;
+        common::SetFilePos(file_, static_cast<std::uint32_t>(offset));
         if (common::FileStatus() != common::fstatus::ok) return 0;
-        return common::ReadBytes(handle_, out);
+        return common::ReadBytes(file_, out);
     }
 
-    void close() { common::CloseFile(handle_); }
+    // Header (type 9, id 0) and global defaults (value 16001) through the resource manager.
+    std::optional<SeedParts> readParts()
+    {
+        SeedParts parts;
+        Bytes header(MenuFileHeader::kSize, 0);  // a short header resource reads as zeros
+        common::FindResource(kHeaderId, kMenuRecordType);
+        if (common::FileStatus() != common::fstatus::ok) return std::nullopt;
+        (void)common::ReadResource(header);
+        std::uint16_t length = 0;
+        if (!common::GetValueLength(kGlobalDefaultsId, length)) return std::nullopt;
+        parts.defaults.assign(length, 0);
+        if (!common::ReadValue(kGlobalDefaultsId, parts.defaults)) return std::nullopt;
+        parts.header = *decodeHeader(header);
+        return parts;
+    }
+
+    // Closing rewrites the container header and directory, as the resource manager does.
+    void close() { common::CloseResourceFile(common::RscState().slot[1]); }
 
 private:
-    common::FileHandle handle_;
+    common::FileHandle file_;
 };
 
 std::unique_ptr<SeedFile> SeedFile::open(std::string_view dosName)
 {
-    const common::FileHandle h = common::OpenFile(common::String(dosName), common::FileMode::readWriteDenyWrite);
-    if (h == common::kNoFile) return nullptr;
+    const common::ObjHandle rscFile = common::OpenResourceFile(kSeedKind, common::String(dosName));
+    if (rscFile == 0) return nullptr;
     std::unique_ptr<SeedFile> file(new SeedFile);
-    file->source_ = std::make_unique<Source>(h);
-    file->cache_ = std::make_unique<BlockCache>(*file->source_);
-    std::optional<SeedParts> parts = readSeedParts(*file->cache_);
+    file->source_ = std::make_unique<Source>(rscFile);
+    std::optional<SeedParts> parts = file->source_->readParts();
     if (!parts) return nullptr;
+    file->cache_ = std::make_unique<BlockCache>(*file->source_);
     file->seed_ = std::make_unique<SeedMenu>(*file->cache_, parts->header, GlblDefault(parts->defaults));
     return file;
 }

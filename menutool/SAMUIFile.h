@@ -46,7 +46,7 @@ private:
 class BlockCache final : public MenuFileSource {
 public:
     static constexpr std::size_t kBlockSize = 4096;
-    static constexpr std::size_t kBlocks = 4;
+    static constexpr std::size_t kBlocks = 8;
     explicit BlockCache(MenuFileSource& inner) : inner_(inner) {}
     [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override;
 

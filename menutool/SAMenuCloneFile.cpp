@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#include "common/RscMgr.h"
+#include "common/RscMgrFile.h"
+#include "common/RscMgrTypes.h"
+
 namespace karsel::menutool {
 
 std::unique_ptr<NewMenuFile> NewMenuFile::create(std::string_view dosName)
@@ -43,40 +47,34 @@ std::size_t NewMenuFile::readAt(std::uint32_t offset, std::span<Byte> out)
     return common::ReadBytes(handle_, out);
 }
 
-// Overwrites the first resource of (id, type) in place, within its length: a value resource
-// after its length word and no further than that word says.
-bool NewMenuFile::patchResource(std::span<const common::RscEntry> directory, std::uint16_t id,
-                                std::uint16_t type, std::span<const Byte> bytes, bool isValue)
-{
-    const std::optional<std::size_t> index = common::FindRscEntry(directory, id, type);
-    if (!index) return false;
-    const common::RscEntry& entry = directory[*index];
-    std::uint32_t at = entry.offset;
-    std::size_t room = entry.length;
-    if (isValue) {
-        std::array<Byte, 2> word{};
-        if (room < word.size() || readAt(at, word) != word.size()) return false;
-        at += 2;
-        room = std::min<std::size_t>(room - 2, loadLE16(word.data()));
-    }
-    return writeAt(at, bytes.first(std::min(room, bytes.size())));
-}
-
+// The finish through the resource manager: the new file is attached in slot 1 while slot 0 is
+// emptied, so that the header and defaults found are the new file's; both slots get their
+// former files back afterwards, so the seed stays registered.
 bool NewMenuFile::finish(const MenuFileHeader& header, std::span<const Byte> defaults)
 {
     if (!open_ || failed_) return false;
-    Bytes container(common::kRscHeaderSize);
-    const bool headerRead = readAt(0, container) == container.size();
-    const std::optional<common::RscHeader> rsc = common::DecodeRscHeader(container);
-    bool ok = headerRead && rsc && common::RscKindAccepted(rsc->kind, kMenuFileKind);
-    Bytes entries(ok ? std::size_t{rsc->entryCount} * common::kRscEntrySize : 0);
-    ok = ok && readAt(rsc->directoryOffset, entries) == entries.size();
-    const std::optional<std::vector<common::RscEntry>> directory =
-        ok ? common::DecodeRscDirectory(entries, rsc->entryCount) : std::nullopt;
-    ok = directory && patchResource(*directory, kHeaderId, kMenuRecordType, encodeHeader(header), false) &&
-         patchResource(*directory, kGlobalDefaultsId, kValueType, defaults, true);
-    close();
-    return ok && !failed_;
+    common::SetFilePos(handle_, 0);
+    if (common::FileStatus() != common::fstatus::ok) return false;
+    common::RscSlots& slots = common::RscState();
+    const common::ObjHandle savedSlot0 = slots.slot[0];
+    const common::ObjHandle savedSlot1 = slots.slot[1];
+    open_ = false;  // from here on the resource manager owns (and on failure closes) the file
+    const common::ObjHandle attached = common::AttachResourceFile(kMenuFileKind, handle_);
+    bool ok = attached != 0;
+    if (ok) {
+        slots.slot[0] = 0;
+        slots.slot[1] = attached;
+        const Bytes headerBytes = encodeHeader(header);
+        common::FindResource(kHeaderId, kMenuRecordType);
+        ok = common::FileStatus() == common::fstatus::ok && common::WriteResource(headerBytes) == headerBytes.size() &&
+             common::FileStatus() == common::fstatus::ok;
+        ok = ok && common::WriteValue(kGlobalDefaultsId, defaults) && common::FileStatus() == common::fstatus::ok;
+        common::CloseResourceFile(slots.slot[1]);
+        ok = ok && common::FileStatus() == common::fstatus::ok;
+    }
+    slots.slot[0] = savedSlot0;
+    slots.slot[1] = savedSlot1;
+    return ok;
 }
 
 void NewMenuFile::discard()

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "base/Bytes.h"
-#include "common/RscFormat.h"
 #include "menutool/MenuUITypes.h"
 #include "menutool/SAMenuClone.h"
 #include "common/Files.h"
@@ -27,9 +26,10 @@ public:
     [[nodiscard]] bool writeAt(std::uint32_t offset, std::span<const Byte> bytes) override;
     [[nodiscard]] std::size_t readAt(std::uint32_t offset, std::span<Byte> out) override;
 
-    // Attaches the file as a resource file of kind 0xDA01, overwrites its header resource
-    // (type 9, id 0) with `header` and its global defaults value with `defaults`, and closes
-    // it. False when any of that fails (the file is closed then, but not removed).
+    // Attaches the file as a resource file of kind 0xDA01 (in resource slot 1, slot 0 emptied
+    // meanwhile), overwrites its header resource (type 9, id 0) with `header` and its global
+    // defaults value with `defaults`, and closes it, which rewrites its container header and
+    // directory. False when any of that fails (the file is closed then, but not removed).
     [[nodiscard]] bool finish(const MenuFileHeader& header, std::span<const Byte> defaults);
 
     // Closes the file if it is still open and removes it, so that no partly written menu file
@@ -39,8 +39,6 @@ public:
 private:
     NewMenuFile(common::FileHandle handle, std::string name) : handle_(handle), name_(std::move(name)) {}
     void close();
-    [[nodiscard]] bool patchResource(std::span<const common::RscEntry> directory, std::uint16_t id,
-                                     std::uint16_t type, std::span<const Byte> bytes, bool isValue);
 
     common::FileHandle handle_;
     std::string name_;

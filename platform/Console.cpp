@@ -4,6 +4,7 @@
 #include "platform/Break.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <poll.h>
 #include <string>
@@ -48,6 +49,39 @@ void append(const char* p, std::size_t n)
     if (o.pending.size() >= 4096) flush();
 }
 
+// While a key is awaited the terminal is out of its usual mode; a signal that ends the program
+// then must give the terminal its mode back first.
+termios savedMode{};
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+extern "C" void restoreAndEnd(int sig)
+{
+    tcsetattr(0, TCSANOW, &savedMode);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Sets restoreAndEnd for those signals whose action is still the default one (ending the
+// program); replaced[i] says which were set.
+void guardTerminal(bool replaced[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        struct sigaction old{};
+        replaced[i] = sigaction(kEndingSignals[i], nullptr, &old) == 0 && old.sa_handler == SIG_DFL;
+        if (!replaced[i]) continue;
+        struct sigaction sa{};
+        sigemptyset(&sa.sa_mask);
+        sa.sa_handler = restoreAndEnd;
+        sigaction(kEndingSignals[i], &sa, nullptr);
+    }
+}
+
+void unguardTerminal(const bool replaced[4])
+{
+    for (int i = 0; i < 4; ++i)
+        if (replaced[i]) signal(kEndingSignals[i], SIG_DFL);
+}
+
 // One byte from standard input; on a terminal without canonical mode and echo, with or
 // without the terminal's signal keys.
 std::optional<std::uint8_t> readOne(bool signals)
@@ -56,7 +90,10 @@ std::optional<std::uint8_t> readOne(bool signals)
     flush();
     termios saved{};
     bool tty = isatty(0) && tcgetattr(0, &saved) == 0;
+    bool replaced[4] = {};
     if (tty) {
+        savedMode = saved;
+        guardTerminal(replaced);
         termios raw = saved;
         raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
         if (!signals) raw.c_lflag &= ~tcflag_t(ISIG);
@@ -78,7 +115,10 @@ std::optional<std::uint8_t> readOne(bool signals)
         }
         break;
     }
-    if (tty) tcsetattr(0, TCSANOW, &saved);
+    if (tty) {
+        tcsetattr(0, TCSANOW, &saved);
+        unguardTerminal(replaced);
+    }
     return result;
 }
 

@@ -7,6 +7,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <chrono>
 #include <string>
 #include <unistd.h>
 
@@ -101,6 +105,45 @@ TEST(Console, HandleReadsOfStandardInputUseThePipe)
     auto r = dos::read(dos::stdIn, buf);
     EXPECT_EQ(r.value, 3u);
     EXPECT_EQ(dos::deviceInfo(dos::stdIn).value & 0x80, 0);  // a pipe is no device
+}
+
+// Types bytes into a pseudo-terminal once the reader waits in its key mode (canonical mode
+// off), so the bytes meet the mode under test.
+void typeLater(int master, std::string bytes)
+{
+    for (int i = 0; i < 1000; ++i) {
+        termios mode{};
+        if (tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    (void)!::write(master, bytes.data(), bytes.size());
+}
+
+TEST(Console, OnATerminalAKeyNeedsNoEnterAndIsNotEchoed)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int saved = dup(0);
+    dup2(slave, 0);
+    EXPECT_TRUE(inputIsTerminal());
+    std::thread typist(typeLater, master, "k");
+    EXPECT_EQ(readKey(), 'k');  // canonical mode would wait for a line end
+    typist.join();
+    termios mode{};
+    tcgetattr(0, &mode);
+    EXPECT_NE(mode.c_lflag & ICANON, 0u);  // the usual mode is back
+    EXPECT_NE(mode.c_lflag & ECHO, 0u);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    char echoed[8];
+    EXPECT_LE(::read(master, echoed, sizeof echoed), 0);  // nothing was echoed
+    // A raw read gets Ctrl-C as a byte instead of a signal.
+    std::thread ctrlC(typeLater, master, "\x03");
+    EXPECT_EQ(readRawByte(), 3);
+    ctrlC.join();
+    dup2(saved, 0);
+    ::close(saved);
+    ::close(slave);
+    ::close(master);
 }
 
 int seen[2];

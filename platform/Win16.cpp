@@ -100,23 +100,35 @@ std::map<HGLOBAL, Block>& blocks()
 
 // ---- Windows --------------------------------------------------------------------------------
 
+// The window folder. The default lies in a folder that other users can write to (/tmp), so it
+// is used only when it is a real folder (no link) of this user; otherwise there are no windows.
 std::string windowFolder()
 {
     if (const char* set = std::getenv("KARSEL_WINDOWS"); set && *set) return set;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string base = (runtime && *runtime) ? runtime : "/tmp";
-    return base + "/karsel-windows-" + std::to_string(getuid());
+    std::string folder = base + "/karsel-windows-" + std::to_string(getuid());
+    mkdir(folder.c_str(), 0700);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return std::string();
+    return folder;
 }
 
-std::string windowFile(HWND window) { return windowFolder() + "/" + std::to_string(window) + ".win"; }
+// Empty when there is no usable window folder.
+std::string windowFile(HWND window)
+{
+    std::string folder = windowFolder();
+    return folder.empty() ? folder : folder + "/" + std::to_string(window) + ".win";
+}
 
 bool processAlive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 WindowState readWindow(HWND window)
 {
     WindowState s;
-    if (window == 0) return s;
-    FILE* f = std::fopen(windowFile(window).c_str(), "r");
+    std::string file = windowFile(window);
+    if (window == 0 || file.empty()) return s;
+    FILE* f = std::fopen(file.c_str(), "r");
     if (!f) return s;
     char line[512];
     while (std::fgets(line, sizeof line, f)) {
@@ -145,6 +157,7 @@ bool writeWindow(HWND window, const WindowState& s)
                        (s.iconic ? "1" : "0") + "\nvisible " + (s.visible ? "1" : "0") + "\nraised " + str(s.raised) +
                        "\nshow " + str(s.lastShow) + "\n";
     std::string target = windowFile(window);
+    if (target.empty()) return false;
     std::string temp = target + "." + std::to_string(getpid()) + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
@@ -423,8 +436,7 @@ UINT WinExec(const char* commandLine, int show)
 
 HWND CreateWindow(const char* className, const char* title, int show)
 {
-    std::string folder = windowFolder();
-    mkdir(folder.c_str(), 0700);
+    mkdir(windowFolder().c_str(), 0700);
     static std::uint32_t sequence = 0;
     HWND window = (static_cast<HWND>(getpid()) << 8) | (++sequence & 0xFF);
     WindowState s;
@@ -440,7 +452,8 @@ HWND CreateWindow(const char* className, const char* title, int show)
 
 BOOL DestroyWindow(HWND window)
 {
-    BOOL ok = window != 0 && ::unlink(windowFile(window).c_str()) == 0;
+    std::string file = windowFile(window);
+    BOOL ok = window != 0 && !file.empty() && ::unlink(file.c_str()) == 0;
     trace("DestroyWindow " + str(window) + " -> " + str(ok));
     return ok;
 }
@@ -448,7 +461,8 @@ BOOL DestroyWindow(HWND window)
 HWND FindWindow(const char* className, const char* title)
 {
     HWND found = 0;
-    if (DIR* dir = opendir(windowFolder().c_str())) {
+    std::string folder = windowFolder();
+    if (DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str())) {
         std::vector<HWND> candidates;
         while (dirent* e = readdir(dir)) {
             std::string_view n(e->d_name);

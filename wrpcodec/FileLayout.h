@@ -22,10 +22,12 @@ struct HeaderOptions {
 // bucket order (bucket 0 first, newest first within a bucket).
 class FormulaListing {
 public:
-    virtual ~FormulaListing() = default;
     [[nodiscard]] virtual std::uint16_t formulaCount() const = 0;
     // Writes every entry as coded bytes: index word, length word, the formula bytes.
     virtual void writeEntries(OutputWriter& out) const = 0;
+
+protected:
+    ~FormulaListing() = default;  // never deleted through this interface
 };
 
 // File positions that the finishing sequence fills in or seeks back to.

@@ -36,5 +36,5 @@ fi
 best "check" "$BIN/newmuks" seed.mu largest.txt ?
 best "check and build" "$BIN/newmuks" seed.mu largest.txt new.mu
 new=$(ls | grep -i '^new\.mu$')
-"$BIN/newmuks" "$new" back.txt > /dev/null
-echo "$new: $(wc -c < "$new") bytes; its tree written back: $(grep -c '"Pick' back.txt) picks"
+"$BIN/newmuks" "$new" back.txt > /dev/null  # written as BACK.TXT, the DOS name
+echo "$new: $(wc -c < "$new") bytes; its tree written back: $(grep -c '"Pick' BACK.TXT) picks"

@@ -11,9 +11,10 @@ if [ -z "$seed" ]; then
 fi
 cp "$seed" seed.mu
 
-echo "--- the sample tree as MenuSpec (tree.txt), first lines"
-"$BIN/newmuks" seed.mu tree.txt > /dev/null
-head -n 8 tree.txt | tr -d '\r'
+echo "--- the sample tree as MenuSpec (TREE.TXT), first lines"
+# New files get upper-case DOS names, so the texts newmuks writes are named in upper case here.
+"$BIN/newmuks" seed.mu TREE.TXT > /dev/null
+head -n 8 TREE.TXT | tr -d '\r'
 
 # The edit: "Copy" becomes "Dupli~cate" (hot key C at 6) with a two-pick submenu, and a new
 # pick "Sort now" with the sentence Data;Sort follows "Move".
@@ -28,9 +29,9 @@ awk '
     /^      "Move a cell or range"/ {
         printf " \"Sort now\"  Quit ?=11 {/ data;sort}\r\n      \"Sort the current range\"\r\n"
     }
-' tree.txt > custom.txt
-echo "--- the edit (diff tree.txt custom.txt)"
-diff <(tr -d '\r' < tree.txt) <(tr -d '\r' < custom.txt) || true
+' TREE.TXT > custom.txt
+echo "--- the edit (diff TREE.TXT custom.txt)"
+diff <(tr -d '\r' < TREE.TXT) <(tr -d '\r' < custom.txt) || true
 
 echo "--- check mode: only the turning progress characters, no message"
 "$BIN/newmuks" seed.mu custom.txt ? > check.out
@@ -45,12 +46,12 @@ echo "--- build mode: custom.mu"
 custom=$(ls | grep -i '^custom\.mu$')
 echo "$custom: $(wc -c < "$custom") bytes (the seed: $(wc -c < seed.mu) bytes)"
 
-echo "--- custom.mu written again (again.txt): the edit is there"
-"$BIN/newmuks" "$custom" again.txt > /dev/null
-grep -n -e 'Dupli~cate' -e '"Cells"' -e 'Formats' -e 'Sort now' again.txt | tr -d '\r'
+echo "--- custom.mu written again (AGAIN.TXT): the edit is there"
+"$BIN/newmuks" "$custom" AGAIN.TXT > /dev/null
+grep -n -e 'Dupli~cate' -e '"Cells"' -e 'Formats' -e 'Sort now' AGAIN.TXT | tr -d '\r'
 
 # Building from the text that custom.mu gives and writing it once more changes nothing.
-"$BIN/newmuks" "$custom" again.txt custom2.mu > /dev/null
-"$BIN/newmuks" "$(ls | grep -i '^custom2\.mu$')" again2.txt > /dev/null
-cmp again.txt again2.txt
-echo "--- again.txt read, built and written once more gives the same text"
+"$BIN/newmuks" "$custom" AGAIN.TXT custom2.mu > /dev/null
+"$BIN/newmuks" "$(ls | grep -i '^custom2\.mu$')" AGAIN2.TXT > /dev/null
+cmp AGAIN.TXT AGAIN2.TXT
+echo "--- AGAIN.TXT read, built and written once more gives the same text"

@@ -14,4 +14,4 @@ inline constexpr int kMaxCompoundDepth = 8;
 // The first fault found, or no error for a consistent font.
 [[nodiscard]] FontError checkFont(std::span<const Byte> font);
 
-}  // namespace karsel::scalable
+} // namespace karsel::scalable

@@ -26,24 +26,26 @@ const std::string kGood = "first 10\n"
                           "compound 11 id=2 width=5\ncomponent ref=10 x=b:1 y=b:1\n"
                           "pairs format=0x03\npair 10 11 -4\n";
 
-}  // namespace
+} // namespace
 
 TEST(SkfCheck, FindsTheFaultsThatWouldMisleadAReader)
 {
     struct Case {
         const char* name;
         std::string description;
-        std::size_t patchAt;  // 0: no patch
+        std::size_t patchAt; // 0: no patch
         Byte patch;
-        std::string fault;  // empty: consistent
+        std::string fault; // empty: consistent
     };
     const Case cases[] = {
         {"good", kGood, 0, 0, ""},
-        {"good, 2-byte directory, long header", "header-size 424\nmetric-resolution 72\ndirectory 2\n" + kGood, 0, 0, ""},
+        {"good, 2-byte directory, long header",
+         "header-size 424\nmetric-resolution 72\ndirectory 2\n" + kGood, 0, 0, ""},
         {"no CR LF", kGood, 5, ' ', "format identifier lacks CR LF and two zero bytes"},
         {"header size below 420", kGood, 18, 0, "header size below 420"},
         {"units per em zero", "units-per-em 0\n" + kGood, 0, 0, "units per em is zero"},
-        {"metric resolution zero", "header-size 422\nmetric-resolution 0\n" + kGood, 0, 0, "metric resolution is zero"},
+        {"metric resolution zero", "header-size 422\nmetric-resolution 0\n" + kGood, 0, 0,
+         "metric resolution is zero"},
         {"minimum font buffer", kGood, 15, 0x01, "minimum font buffer differs from the character data start"},
         {"total characters", kGood, 255, 9, "directory length does not match the number of characters"},
         {"zone on a missing constraint", "first 0\nchar 0 id=1 width=5 x=0,9 zones=3:3\n", 0, 0,
@@ -53,20 +55,22 @@ TEST(SkfCheck, FindsTheFaultsThatWouldMisleadAReader)
         {"component beyond the directory", "first 0\ncompound 0 id=2 width=5\ncomponent ref=4\n", 0, 0,
          "component index beyond the directory"},
         {"compound cycle",
-         "first 0\ncompound 0 id=1 width=5\ncomponent ref=1\ncompound 1 id=2 width=5\ncomponent ref=0\n", 0, 0,
-         "compound characters nested too deep or in a cycle"},
-        {"pair outside the directory", "first 10\nchar 10 id=1 width=5\npairs format=0x03\npair 10 12 1\n", 0, 0,
-         "kerning pair refers to a character outside the directory"},
+         "first 0\ncompound 0 id=1 width=5\ncomponent ref=1\ncompound 1 id=2 width=5\ncomponent ref=0\n", 0,
+         0, "compound characters nested too deep or in a cycle"},
+        {"pair outside the directory", "first 10\nchar 10 id=1 width=5\npairs format=0x03\npair 10 12 1\n", 0,
+         0, "kerning pair refers to a character outside the directory"},
         {"bad constraint flags", "first 0\nyconstraint flags=0xc8 rest=0000\n", 0, 0, "bad constraint flags"},
         {"parent outside its group", "first 0\nxconstraint flags=0x0a parent=3\n", 0, 0,
          "constraint parent outside its group"},
-        {"position code 0", "first 0\nchar 0 id=1 width=5\ncompound 1 id=2 width=5\ncomponent ref=0 x=zero\n", 0, 0,
-         "component position code 0"},
-        {"pairs counted without a block", kGood, 261, 3, "pair block length does not match the number of pairs"},
+        {"position code 0", "first 0\nchar 0 id=1 width=5\ncompound 1 id=2 width=5\ncomponent ref=0 x=zero\n",
+         0, 0, "component position code 0"},
+        {"pairs counted without a block", kGood, 261, 3,
+         "pair block length does not match the number of pairs"},
     };
     for (const Case& c : cases) {
         Bytes font = makeFont(c.description);
-        if (c.patchAt) font[c.patchAt] = c.patch;
+        if (c.patchAt)
+            font[c.patchAt] = c.patch;
         const FontError e = checkFont(font);
         EXPECT_EQ(std::string(e ? e.what : ""), c.fault) << c.name;
     }
@@ -83,7 +87,8 @@ TEST(SkfHeader, LayoutCountSpansToTheHighestPresentCharacter)
 {
     auto chars = [](int first, std::initializer_list<int> indices, const std::string& extra = "") {
         std::string d = "first " + std::to_string(first) + "\n" + extra;
-        for (int i : indices) d += "char " + std::to_string(i) + " id=" + std::to_string(i + 1) + " width=1\n";
+        for (int i : indices)
+            d += "char " + std::to_string(i) + " id=" + std::to_string(i + 1) + " width=1\n";
         return d;
     };
     struct Case {

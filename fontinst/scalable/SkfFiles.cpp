@@ -18,7 +18,8 @@ std::size_t readFully(dos::Handle h, std::span<Byte> out)
     std::size_t done = 0;
     while (done < out.size()) {
         const auto r = dos::read(h, out.subspan(done));
-        if (!r.ok() || r.value == 0) break;
+        if (!r.ok() || r.value == 0)
+            break;
         done += r.value;
     }
     return done;
@@ -34,9 +35,11 @@ bool writeFully(dos::Handle h, std::span<const Byte> bytes)
 bool readWholeFile(std::string_view name, Bytes& out, bool& complete)
 {
     const auto opened = dos::open(name, dos::access::read);
-    if (!opened.ok()) return false;
+    if (!opened.ok())
+        return false;
     const auto size = dos::seek(opened.value, 0, dos::SeekFrom::end);
-    complete = size.ok() && size.value <= kLargestFont && dos::seek(opened.value, 0, dos::SeekFrom::start).ok();
+    complete =
+        size.ok() && size.value <= kLargestFont && dos::seek(opened.value, 0, dos::SeekFrom::start).ok();
     if (complete) {
         out.assign(size.value, 0);
         complete = readFully(opened.value, out) == out.size();
@@ -54,57 +57,71 @@ FontDate todayDate()
 int subsetSteps(std::string_view sourceName, std::string_view subsetName, std::string_view charSetName,
                 const SubsetOptions& options)
 {
-    if (options.sourcePlatform != 1 || options.subsetPlatform != 1) return kSubsetBadPlatform;
+    if (options.sourcePlatform != 1 || options.subsetPlatform != 1)
+        return kSubsetBadPlatform;
     Bytes source;
     bool complete = false;
-    if (!readWholeFile(sourceName, source, complete)) return kSubsetSourceOpen;
-    if (!complete) return kSubsetSourceBad;
+    if (!readWholeFile(sourceName, source, complete))
+        return kSubsetSourceOpen;
+    if (!complete)
+        return kSubsetSourceBad;
     Bytes setFile;
-    if (!readWholeFile(charSetName, setFile, complete) || !complete) return kSubsetCharSetBad;
+    if (!readWholeFile(charSetName, setFile, complete) || !complete)
+        return kSubsetCharSetBad;
     const fontinst::CharSetResult set = fontinst::readCharSetFile(setFile);
-    if (set.status != fontinst::CharSetStatus::ok) return kSubsetCharSetBad;
+    if (set.status != fontinst::CharSetStatus::ok)
+        return kSubsetCharSetBad;
     const auto created = dos::create(subsetName);
-    if (!created.ok()) return kSubsetWriteFailed;
+    if (!created.ok())
+        return kSubsetWriteFailed;
     const SubsetOutcome outcome = subsetFont(source, set.set, options, todayDate());
     const bool written = outcome.result == kSubsetOk && writeFully(created.value, outcome.font);
     const bool closed = dos::close(created.value) == dos::err::none;
-    if (outcome.result != kSubsetOk) return outcome.result;
+    if (outcome.result != kSubsetOk)
+        return outcome.result;
     return written && closed ? kSubsetOk : kSubsetWriteFailed;
 }
 
-}  // namespace
+} // namespace
 
 int subsetFontFile(std::string_view sourceName, std::string_view subsetName, std::string_view charSetName,
                    const SubsetOptions& options)
 {
     const int result = subsetSteps(sourceName, subsetName, charSetName, options);
-    if (result != kSubsetOk) (void)dos::remove(subsetName);
+    if (result != kSubsetOk)
+        (void)dos::remove(subsetName);
     return result;
 }
 
 int completeHeaderFile(std::string_view subsetName)
 {
     const auto opened = dos::open(subsetName, dos::access::readWrite);
-    if (!opened.ok()) return kHeaderOpenFailed;
+    if (!opened.ok())
+        return kHeaderOpenFailed;
     const dos::Handle h = opened.value;
     auto finish = [h](int result) {
         const bool closed = dos::close(h) == dos::err::none;
         return result == kHeaderDone && !closed ? kHeaderWriteFailed : result;
     };
     Byte start[16];
-    if (readFully(h, start) != sizeof start) return finish(kHeaderReadStartFailed);
+    if (readFully(h, start) != sizeof start)
+        return finish(kHeaderReadStartFailed);
     const std::uint32_t fontSize = loadBE32(start + kFontSizeAt);
-    if (fontSize > kLargestFont) return finish(kHeaderNoMemory);
-    if (fontSize < sizeof start) return finish(kHeaderBadFont);
+    if (fontSize > kLargestFont)
+        return finish(kHeaderNoMemory);
+    if (fontSize < sizeof start)
+        return finish(kHeaderBadFont);
     Bytes font(fontSize, 0);
     std::copy(std::begin(start), std::end(start), font.begin());
     if (readFully(h, std::span<Byte>(font).subspan(sizeof start)) != fontSize - sizeof start)
         return finish(kHeaderReadFailed);
     // The whole font is in memory, so every character record is read from it: the character
     // buffer that a partly held font needs is never taken.
-    if (completeHeader(font)) return finish(kHeaderBadFont);
-    if (!dos::seek(h, 0, dos::SeekFrom::start).ok() || !writeFully(h, font)) return finish(kHeaderWriteFailed);
+    if (completeHeader(font))
+        return finish(kHeaderBadFont);
+    if (!dos::seek(h, 0, dos::SeekFrom::start).ok() || !writeFully(h, font))
+        return finish(kHeaderWriteFailed);
     return finish(kHeaderDone);
 }
 
-}  // namespace karsel::scalable
+} // namespace karsel::scalable

@@ -17,16 +17,16 @@ namespace karsel::scalable {
 // Results of header completion on a file; the numbers are the installer's typeface errors.
 enum HeaderFileResult : int {
     kHeaderDone = 0,
-    kHeaderOpenFailed = 15,     // the subset font cannot be opened
-    kHeaderReadStartFailed = 16,  // its first 16 bytes cannot be read
-    kHeaderNoMemory = 17,       // no memory for the whole font
-    kHeaderReadFailed = 18,     // the font cannot be read whole
-    kHeaderNoCharBuffer = 19,   // no memory for the character buffer
-    kHeaderBadFont = 21,        // the font does not pass the reader's check
-    kHeaderWriteFailed = 22,    // the font cannot be written back
+    kHeaderOpenFailed = 15,      // the subset font cannot be opened
+    kHeaderReadStartFailed = 16, // its first 16 bytes cannot be read
+    kHeaderNoMemory = 17,        // no memory for the whole font
+    kHeaderReadFailed = 18,      // the font cannot be read whole
+    kHeaderNoCharBuffer = 19,    // no memory for the character buffer
+    kHeaderBadFont = 21,         // the font does not pass the reader's check
+    kHeaderWriteFailed = 22,     // the font cannot be written back
 };
 
 // Completes the header of the subset font file `subsetName` in place.
 [[nodiscard]] int completeHeaderFile(std::string_view subsetName);
 
-}  // namespace karsel::scalable
+} // namespace karsel::scalable

@@ -20,8 +20,14 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::string asText(const Bytes& b) { return std::string(b.begin(), b.end()); }
-Bytes asBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+std::string asText(const Bytes& b)
+{
+    return std::string(b.begin(), b.end());
+}
+Bytes asBytes(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 const char* kSource = "first 30\n"
                       "char 30 id=300 width=10 x=0,4 zones=1:0 outline=0102\n"
@@ -46,7 +52,7 @@ struct Installation {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(SkfFiles, SubsetAndCompleteAFontFile)
 {
@@ -74,12 +80,13 @@ TEST(SkfFiles, FailedSubsetsLeaveNoFont)
         int result;
     };
     const Case cases[] = {
-        {"identifier missing", [](Installation& i) { i.folder.put("SKFASCII.FNX", "$CST\r\n65:999\r\n"); }, "/SUB.SKO",
-         kSubsetCharMissing},
+        {"identifier missing", [](Installation& i) { i.folder.put("SKFASCII.FNX", "$CST\r\n65:999\r\n"); },
+         "/SUB.SKO", kSubsetCharMissing},
         {"no source", [](Installation&) { (void)dos::remove("/SOURCE.SKF"); }, "/SUB.SKO", kSubsetSourceOpen},
-        {"no character set", [](Installation&) { (void)dos::remove("/SKFASCII.FNX"); }, "/SUB.SKO", kSubsetCharSetBad},
-        {"not a character set", [](Installation& i) { i.folder.put("SKFASCII.FNX", "65:300\r\n"); }, "/SUB.SKO",
+        {"no character set", [](Installation&) { (void)dos::remove("/SKFASCII.FNX"); }, "/SUB.SKO",
          kSubsetCharSetBad},
+        {"not a character set", [](Installation& i) { i.folder.put("SKFASCII.FNX", "65:300\r\n"); },
+         "/SUB.SKO", kSubsetCharSetBad},
         {"bad source", [](Installation& i) { i.folder.put("SOURCE.SKF", std::string(500, 'x')); }, "/SUB.SKO",
          kSubsetSourceBad},
         {"no folder for the subset", [](Installation&) {}, "/NOWHERE/SUB.SKO", kSubsetWriteFailed},
@@ -107,9 +114,11 @@ TEST(SkfFiles, HeaderCompletionFailures)
     };
     const Case cases[] = {
         {"no font", [](Installation&) { (void)dos::remove("/SUB.SKO"); }, kHeaderOpenFailed},
-        {"shorter than 16 bytes", [](Installation& i) { i.folder.put("SUB.SKO", "0123456789"); }, kHeaderReadStartFailed},
+        {"shorter than 16 bytes", [](Installation& i) { i.folder.put("SUB.SKO", "0123456789"); },
+         kHeaderReadStartFailed},
         {"shorter than its size",
-         [](Installation& i) { i.folder.put("SUB.SKO", i.folder.get("SUB.SKO").substr(0, 460)); }, kHeaderReadFailed},
+         [](Installation& i) { i.folder.put("SUB.SKO", i.folder.get("SUB.SKO").substr(0, 460)); },
+         kHeaderReadFailed},
         {"size beyond 3-byte offsets",
          [](Installation& i) {
              std::string f = i.folder.get("SUB.SKO");
@@ -124,11 +133,13 @@ TEST(SkfFiles, HeaderCompletionFailures)
              i.folder.put("SUB.SKO", f);
          },
          kHeaderBadFont},
-        {"write fails", [](Installation&) { fault::set(*fault::parse("write:1@SUB.SKO")); }, kHeaderWriteFailed},
+        {"write fails", [](Installation&) { fault::set(*fault::parse("write:1@SUB.SKO")); },
+         kHeaderWriteFailed},
     };
     for (const Case& c : cases) {
         Installation inst;
         ASSERT_EQ(inst.subset(), kSubsetOk);
+        ASSERT_TRUE(skfdump::dumpFont(asBytes(inst.folder.get("SUB.SKO")), true).consistent);
         c.arrange(inst);
         const std::string before = inst.folder.get("SUB.SKO");
         EXPECT_EQ(completeHeaderFile("/SUB.SKO"), c.result) << c.name;

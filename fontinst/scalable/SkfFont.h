@@ -12,28 +12,47 @@
 namespace karsel::scalable {
 
 // Big-endian header fields.
-inline constexpr std::size_t kFormatIdAt = 0;         // 8 bytes; 4-5 are CR LF, 6-7 zero
-inline constexpr std::size_t kFontSizeAt = 8;         // 32-bit
-inline constexpr std::size_t kMinFontBufferAt = 12;   // 32-bit: start of the character data
-inline constexpr std::size_t kMinCharBufferAt = 16;   // 16-bit
-inline constexpr std::size_t kHeaderSizeAt = 18;      // 16-bit: the private header starts here
-inline constexpr std::size_t kKeyBytesAt = 20;        // bytes 20..93 give the access key
+inline constexpr std::size_t kFormatIdAt = 0;       // 8 bytes; 4-5 are CR LF, 6-7 zero
+inline constexpr std::size_t kFontSizeAt = 8;       // 32-bit
+inline constexpr std::size_t kMinFontBufferAt = 12; // 32-bit: start of the character data
+inline constexpr std::size_t kMinCharBufferAt = 16; // 16-bit
+inline constexpr std::size_t kHeaderSizeAt = 18;    // 16-bit: the private header starts here
+inline constexpr std::size_t kKeyBytesAt = 20;      // bytes 20..93 give the access key
 inline constexpr std::size_t kKeyBytesEnd = 94;
-inline constexpr std::size_t kDateAt = 94;            // 10 bytes "05 Jun 92" and a NUL
+inline constexpr std::size_t kDateAt = 94; // 10 bytes "05 Jun 92" and a NUL
 inline constexpr std::size_t kDateLength = 10;
-inline constexpr std::size_t kLayoutNameAt = 104;     // 70 bytes
+inline constexpr std::size_t kLayoutNameAt = 104; // 70 bytes
 inline constexpr std::size_t kLayoutNameLength = 70;
-inline constexpr std::size_t kLabelLength = 65;       // the set's label fills 104..168
-inline constexpr std::size_t kVendorIdAt = 170;       // 2 characters
-inline constexpr std::size_t kCharSetIdAt = 172;      // 2 characters
-inline constexpr std::size_t kLayoutCountAt = 252;    // 16-bit
-inline constexpr std::size_t kTotalCharsAt = 254;     // 16-bit
-inline constexpr std::size_t kFirstCharAt = 256;      // 16-bit
-inline constexpr std::size_t kTrackCountAt = 258;     // 16-bit
-inline constexpr std::size_t kPairCountAt = 260;      // 16-bit
-inline constexpr std::size_t kUnitsPerEmAt = 330;     // 16-bit
-inline constexpr std::size_t kMetricResolutionAt = 420;  // 16-bit, only when the header is longer
+inline constexpr std::size_t kLabelLength = 65;         // the set's label fills 104..168
+inline constexpr std::size_t kVendorIdAt = 170;         // 2 characters
+inline constexpr std::size_t kCharSetIdAt = 172;        // 2 characters
+inline constexpr std::size_t kLayoutCountAt = 252;      // 16-bit
+inline constexpr std::size_t kTotalCharsAt = 254;       // 16-bit
+inline constexpr std::size_t kFirstCharAt = 256;        // 16-bit
+inline constexpr std::size_t kTrackCountAt = 258;       // 16-bit
+inline constexpr std::size_t kPairCountAt = 260;        // 16-bit
+inline constexpr std::size_t kUnitsPerEmAt = 330;       // 16-bit
+inline constexpr std::size_t kMetricResolutionAt = 420; // 16-bit, only when the header is longer
 inline constexpr std::size_t kMinHeaderSize = 420;
+
+// The header's numbers as a table, for inspectors: name, offset and width (2 or 4 bytes).
+struct HeaderNumber {
+    const char* name;
+    std::size_t at;
+    std::size_t width;
+};
+inline constexpr HeaderNumber kHeaderNumbers[] = {
+    {"font-size", kFontSizeAt, 4},
+    {"min-font-buffer", kMinFontBufferAt, 4},
+    {"min-char-buffer", kMinCharBufferAt, 2},
+    {"header-size", kHeaderSizeAt, 2},
+    {"layout-count", kLayoutCountAt, 2},
+    {"total", kTotalCharsAt, 2},
+    {"first", kFirstCharAt, 2},
+    {"track-count", kTrackCountAt, 2},
+    {"pair-count", kPairCountAt, 2},
+    {"units-per-em", kUnitsPerEmAt, 2},
+};
 
 // Private header: 3-byte offsets at these positions after the header.
 inline constexpr std::size_t kPrivDirectory = 6;
@@ -49,7 +68,7 @@ inline constexpr Byte kCharCompound = 0x01;
 inline constexpr Byte kCharExtra = 0x02;
 inline constexpr Byte kCharXCount = 0x04;
 inline constexpr Byte kCharYCount = 0x08;
-inline constexpr Byte kCharNarrowZones = 0x10;  // one byte (not two) ahead of each zone index
+inline constexpr Byte kCharNarrowZones = 0x10; // one byte (not two) ahead of each zone index
 
 // Component format bits.
 inline constexpr Byte kCompXScale = 0x10;
@@ -79,7 +98,10 @@ struct AccessKey {
 {
     return static_cast<std::uint16_t>(loadLE16(p) ^ k.value);
 }
-inline void storeWord(Byte* p, std::uint16_t v, AccessKey k) { storeLE16(p, static_cast<std::uint16_t>(v ^ k.value)); }
+inline void storeWord(Byte* p, std::uint16_t v, AccessKey k)
+{
+    storeLE16(p, static_cast<std::uint16_t>(v ^ k.value));
+}
 
 // Scrambled 3-byte offset: stored middle ^ key low, high (plain), low ^ key high.
 [[nodiscard]] inline std::uint32_t loadOffset(const Byte* p, AccessKey k)
@@ -95,7 +117,10 @@ inline void storeOffset(Byte* p, std::uint32_t v, AccessKey k)
     p[2] = static_cast<Byte>(v ^ k.high());
 }
 
-[[nodiscard]] inline std::size_t indexCodeLength(std::uint16_t v) { return v < 248 ? 1 : 2; }
+[[nodiscard]] inline std::size_t indexCodeLength(std::uint16_t v)
+{
+    return v < 248 ? 1 : 2;
+}
 
 // What went wrong in a font and where (a fixed text, so reporting takes no memory).
 struct FontError {
@@ -106,8 +131,11 @@ struct FontError {
 
 // Reads scrambled fields from font bytes; a read past the end fails, sticky.
 class FontCursor {
-public:
-    FontCursor(std::span<const Byte> data, AccessKey key, std::size_t pos = 0) : r_(data), key_(key) { r_.seek(pos); }
+  public:
+    FontCursor(std::span<const Byte> data, AccessKey key, std::size_t pos = 0) : r_(data), key_(key)
+    {
+        r_.seek(pos);
+    }
 
     [[nodiscard]] bool ok() const { return r_.ok(); }
     [[nodiscard]] std::size_t pos() const { return r_.pos(); }
@@ -121,14 +149,14 @@ public:
     std::uint16_t index();
     std::span<const Byte> bytes(std::size_t n) { return r_.bytes(n); }
 
-private:
+  private:
     ByteReader r_;
     AccessKey key_;
 };
 
 // Appends scrambled fields to a byte writer, and patches them in place.
 class FontWriter {
-public:
+  public:
     FontWriter(ByteWriter& out, AccessKey key) : out_(out), key_(key) {}
 
     [[nodiscard]] std::size_t pos() const { return out_.size(); }
@@ -142,10 +170,13 @@ public:
     void bytes(std::span<const Byte> b) { out_.bytes(b); }
     void zeros(std::size_t n) { out_.zeros(n); }
 
-    void putWord(std::size_t at, std::uint16_t v) { out_.putLE16(at, static_cast<std::uint16_t>(v ^ key_.value)); }
+    void putWord(std::size_t at, std::uint16_t v)
+    {
+        out_.putLE16(at, static_cast<std::uint16_t>(v ^ key_.value));
+    }
     void putOffset(std::size_t at, std::uint32_t v);
 
-private:
+  private:
     ByteWriter& out_;
     AccessKey key_;
     bool ok_ = true;
@@ -164,7 +195,7 @@ struct FontLayout {
     std::uint16_t trackCount = 0;
     std::uint16_t pairCount = 0;
     std::uint16_t unitsPerEm = 0;
-    std::uint16_t metricResolution = 0;  // equals unitsPerEm when the header has no such field
+    std::uint16_t metricResolution = 0; // equals unitsPerEm when the header has no such field
     std::uint32_t directoryStart = 0;
     std::uint32_t constraintStart = 0;
     std::uint32_t trackStart = 0;
@@ -180,17 +211,18 @@ struct FontLayout {
 
 // The character directory: a format byte, then `entries` offsets (the last is the closing one).
 struct DirectoryView {
-    bool wide = true;  // 3-byte entries
+    bool wide = true; // 3-byte entries
     std::size_t entrySize = 3;
     std::size_t entries = 0;
     std::size_t firstEntryAt = 0;
 };
 
 // Reads the directory's shape; its length must be the format byte and whole entries.
-[[nodiscard]] FontError readDirectory(std::span<const Byte> font, const FontLayout& layout, DirectoryView& out);
+[[nodiscard]] FontError readDirectory(std::span<const Byte> font, const FontLayout& layout,
+                                      DirectoryView& out);
 // Entry k (k < entries); the caller has read the view from the same font.
-[[nodiscard]] std::uint32_t directoryEntry(std::span<const Byte> font, AccessKey key, const DirectoryView& dir,
-                                           std::size_t k);
+[[nodiscard]] std::uint32_t directoryEntry(std::span<const Byte> font, AccessKey key,
+                                           const DirectoryView& dir, std::size_t k);
 
 // The fields of a character record, handed to a visitor in record order. Positions are
 // offsets within the record.
@@ -207,7 +239,7 @@ struct CompoundArguments {
     Byte format1 = 0;
     Byte format2 = 0;
     ValueForm forms[5] = {};
-    std::int32_t values[5] = {};  // bytes are shown unsigned, words signed
+    std::int32_t values[5] = {}; // bytes are shown unsigned, words signed
 };
 
 struct Component {
@@ -221,21 +253,21 @@ struct Component {
     std::uint16_t yScale = 0;
     std::size_t indexAt = 0;
     std::size_t indexLength = 0;
-    std::uint16_t index = 0;  // relative to the font's first character index
+    std::uint16_t index = 0; // relative to the font's first character index
 };
 
 struct Zone {
-    int group = 0;  // 0 X, 1 Y
+    int group = 0; // 0 X, 1 Y
     std::size_t at = 0;
-    std::size_t valueLength = 0;  // 1 or 2
+    std::size_t valueLength = 0; // 1 or 2
     std::uint16_t value = 0;
     std::size_t codeAt = 0;
     std::size_t codeLength = 0;
-    std::uint16_t number = 0;  // constraint number within the group
+    std::uint16_t number = 0; // constraint number within the group
 };
 
 class CharacterVisitor {
-public:
+  public:
     virtual ~CharacterVisitor() = default;
     virtual void basics(const CharacterBasics&) {}
     virtual void arguments(const CompoundArguments&) {}
@@ -263,14 +295,14 @@ struct ConstraintCounts {
 };
 
 struct ConstraintEntry {
-    int group = 0;  // 0 X, 1 Y
-    std::uint16_t number = 0;  // from 2 within its group
-    std::size_t at = 0;        // offset in the font
+    int group = 0;            // 0 X, 1 Y
+    std::uint16_t number = 0; // from 2 within its group
+    std::size_t at = 0;       // offset in the font
     std::size_t length = 0;
     Byte flags = 0;
     bool hasParent = false;
     std::uint16_t parent = 0;
-    std::size_t parentLength = 0;  // 1 or 2; the parent follows the entry's byte 1
+    std::size_t parentLength = 0; // 1 or 2; the parent follows the entry's byte 1
 };
 
 [[nodiscard]] bool constraintFlagsValid(Byte flags);
@@ -278,7 +310,7 @@ struct ConstraintEntry {
 [[nodiscard]] std::size_t constraintEntryLength(Byte flags);
 
 class ConstraintVisitor {
-public:
+  public:
     virtual ~ConstraintVisitor() = default;
     virtual void entry(const ConstraintEntry&) = 0;
 };
@@ -292,9 +324,9 @@ public:
 
 // Kerning pair block.
 struct PairBlock {
-    bool present = false;  // false: the block is empty (no format byte)
+    bool present = false; // false: the block is empty (no format byte)
     Byte format = 0;
-    std::uint16_t value = 0;  // the 16-bit value of the one-byte adjustment form
+    std::uint16_t value = 0; // the 16-bit value of the one-byte adjustment form
     std::size_t pairsAt = 0;
     std::size_t pairSize = 0;
     std::uint16_t count = 0;
@@ -304,11 +336,12 @@ struct KernPair {
     std::uint16_t first = 0;
     std::uint16_t second = 0;
     std::int32_t adjust = 0;
-    std::span<const Byte> adjustBytes;  // as stored
+    std::span<const Byte> adjustBytes; // as stored
 };
 
 // Reads the pair block's shape; its length must hold exactly the header's number of pairs.
 [[nodiscard]] FontError readPairBlock(std::span<const Byte> font, const FontLayout& layout, PairBlock& out);
-[[nodiscard]] KernPair pairAt(std::span<const Byte> font, AccessKey key, const PairBlock& block, std::size_t i);
+[[nodiscard]] KernPair pairAt(std::span<const Byte> font, AccessKey key, const PairBlock& block,
+                              std::size_t i);
 
-}  // namespace karsel::scalable
+} // namespace karsel::scalable

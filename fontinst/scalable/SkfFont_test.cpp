@@ -11,12 +11,13 @@ TEST(SkfFont, KeyIsTheSumOfHeaderBytes20To93XorConstant)
 {
     Bytes header(100, 0);
     EXPECT_EQ(accessKeyOf(header).value, 0x5AC3);
-    header[19] = 0xFF;  // outside the keyed range
+    header[19] = 0xFF; // outside the keyed range
     header[94] = 0xFF;
     header[20] = 0x01;
     header[93] = 0x02;
     EXPECT_EQ(accessKeyOf(header).value, 0x5AC3 ^ 3);
-    for (std::size_t i = 20; i < 94; ++i) header[i] = 0xFF;  // 74 * 255 = 18870
+    for (std::size_t i = 20; i < 94; ++i)
+        header[i] = 0xFF; // 74 * 255 = 18870
     EXPECT_EQ(accessKeyOf(header).value, 18870 ^ 0x5AC3);
 }
 
@@ -29,9 +30,9 @@ TEST(SkfFont, ScrambledFieldsStoreAsDescribed)
     EXPECT_EQ(b[1], 0xAB ^ 0x12);
     EXPECT_EQ(loadWord(b, k), 0xABCD);
     storeOffset(b, 0x0A0B0C, k);
-    EXPECT_EQ(b[0], 0x0B ^ 0x34);  // middle byte, XOR the key's low byte
-    EXPECT_EQ(b[1], 0x0A);         // high byte, plain
-    EXPECT_EQ(b[2], 0x0C ^ 0x12);  // low byte, XOR the key's high byte
+    EXPECT_EQ(b[0], 0x0B ^ 0x34); // middle byte, XOR the key's low byte
+    EXPECT_EQ(b[1], 0x0A);        // high byte, plain
+    EXPECT_EQ(b[2], 0x0C ^ 0x12); // low byte, XOR the key's high byte
     EXPECT_EQ(loadOffset(b, k), 0x0A0B0Cu);
 }
 
@@ -41,9 +42,10 @@ TEST(SkfFont, IndexCodingRoundTripsAtItsBoundaries)
     struct Case {
         std::uint16_t value;
         std::size_t length;
-        Byte first;  // plain first byte
+        Byte first; // plain first byte
     };
-    const Case cases[] = {{0, 1, 0}, {247, 1, 247}, {248, 2, 0xF8}, {503, 2, 0xF8}, {504, 2, 0xF9}, {2295, 2, 0xFF}};
+    const Case cases[] = {{0, 1, 0},      {247, 1, 247},  {248, 2, 0xF8},
+                          {503, 2, 0xF8}, {504, 2, 0xF9}, {2295, 2, 0xFF}};
     for (const Case& c : cases) {
         ByteWriter out;
         FontWriter w(out, k);
@@ -70,7 +72,7 @@ TEST(SkfFont, ConstraintFlagsRuleAndEntryLength)
         std::size_t length;
     };
     const Case cases[] = {
-        {0x08, true, 3},  {0x0A, true, 4},  {0x0B, true, 5},  {0x38, true, 5}, {0xBF, true, 9},
+        {0x08, true, 3},  {0x0A, true, 4},  {0x0B, true, 5},  {0x38, true, 5},  {0xBF, true, 9},
         {0x00, false, 2}, {0x09, false, 4}, {0x18, false, 4}, {0xC8, false, 4}, {0x48, true, 3},
     };
     for (const Case& c : cases) {
@@ -88,5 +90,6 @@ TEST(SkfFont, ZoneIntervalsFollowTheFirstNonNegativeCoordinate)
     const Case cases[] = {
         {{}, 1}, {{0, 10}, 2}, {{5, 10}, 3}, {{-4, 0, 9}, 3}, {{-4, 3}, 3}, {{-4, -2}, 3},
     };
-    for (const Case& c : cases) EXPECT_EQ(zoneIntervals(c.coords), c.intervals);
+    for (const Case& c : cases)
+        EXPECT_EQ(zoneIntervals(c.coords), c.intervals);
 }

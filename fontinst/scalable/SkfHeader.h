@@ -17,4 +17,4 @@ namespace karsel::scalable {
 // The layout count completeHeader would write (the font must have passed checkFont).
 [[nodiscard]] std::uint16_t completedLayoutCount(std::span<const Byte> font);
 
-}  // namespace karsel::scalable
+} // namespace karsel::scalable

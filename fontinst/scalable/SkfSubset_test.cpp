@@ -39,9 +39,9 @@ fontinst::CharSet charSet(std::uint16_t first, std::vector<std::int16_t> ids)
 
 struct Subset {
     int result = 0;
-    Bytes font;         // as the subset run wrote it
-    std::string dump;   // the inspector's view of the completed font
-    FontLayout layout;  // of the written font
+    Bytes font;        // as the subset run wrote it
+    std::string dump;  // the inspector's view of the completed font
+    FontLayout layout; // of the written font
 };
 
 // Subsets, then checks the font with the inspector and completes its header.
@@ -71,21 +71,25 @@ Subset subset(const Bytes& source, const fontinst::CharSet& set, SubsetOptions o
 // A simple character line with one X zone on constraint `zone` (or none when zone is 0).
 std::string simpleChar(int index, int id, int zone = 0, const std::string& outline = "abcd")
 {
-    std::string s = "char " + std::to_string(index) + " id=" + std::to_string(id) + " width=" + std::to_string(id % 700);
-    if (zone) s += " x=0,50 zones=7:" + std::to_string(zone);
+    std::string s =
+        "char " + std::to_string(index) + " id=" + std::to_string(id) + " width=" + std::to_string(id % 700);
+    if (zone)
+        s += " x=0,50 zones=7:" + std::to_string(zone);
     return s + " outline=" + outline + "\n";
 }
 
-}  // namespace
+} // namespace
 
 TEST(SkfSubset, AsciiSetOverA400CharacterFont)
 {
     std::string d = "first 0\n";
-    for (int i = 0; i < 400; ++i) d += simpleChar(i, 1000 + i);
+    for (int i = 0; i < 400; ++i)
+        d += simpleChar(i, 1000 + i);
     const Bytes source = makeFont(d);
     // Codes 32..126 take characters 200 upwards; the last six codes map nothing.
     std::vector<std::int16_t> ids;
-    for (int code = 32; code <= 126; ++code) ids.push_back(static_cast<std::int16_t>(code <= 120 ? 1200 + code : -1));
+    for (int code = 32; code <= 126; ++code)
+        ids.push_back(static_cast<std::int16_t>(code <= 120 ? 1200 + code : -1));
     fontinst::CharSet set = charSet(32, ids);
     set.label = "Karsel ASCII";
     set.vendorId = {'G', 'L'};
@@ -93,11 +97,11 @@ TEST(SkfSubset, AsciiSetOverA400CharacterFont)
     const Subset s = subset(source, set, {true, true});
     ASSERT_EQ(s.result, kSubsetOk);
     EXPECT_EQ(s.layout.firstChar, 32);
-    EXPECT_EQ(s.layout.layoutCount, 95);  // before the header completion
+    EXPECT_EQ(s.layout.layoutCount, 95); // before the header completion
     EXPECT_EQ(s.layout.totalChars, 95);
     EXPECT_EQ(s.layout.trackCount, 0);
     EXPECT_EQ(s.layout.pairCount, 0);
-    EXPECT_THAT(s.dump, HasSubstr("layout-count 89\n"));  // 32 .. 120 after completion
+    EXPECT_THAT(s.dump, HasSubstr("layout-count 89\n")); // 32 .. 120 after completion
     EXPECT_THAT(s.dump, HasSubstr("char 32 id=1232 "));
     EXPECT_THAT(s.dump, HasSubstr("char 120 id=1320 "));
     EXPECT_THAT(s.dump, HasSubstr("date \"20 Dec 26\""));
@@ -111,8 +115,10 @@ TEST(SkfSubset, ComponentsOutsideTheSetAreAppendedAndRenumbered)
 {
     // Character 5 is a compound of 1 (in the set) and 2 (not in it); 2 is itself a compound of
     // 3, which comes along as well.
-    const std::string d = "first 1\n" + simpleChar(1, 501) + "compound 2 id=502 width=9 args=0x3f,0x3c\n"
-                          "component ref=3 x=b:1 y=b:2\n" + simpleChar(3, 503) + simpleChar(4, 504) +
+    const std::string d = "first 1\n" + simpleChar(1, 501) +
+                          "compound 2 id=502 width=9 args=0x3f,0x3c\n"
+                          "component ref=3 x=b:1 y=b:2\n" +
+                          simpleChar(3, 503) + simpleChar(4, 504) +
                           "compound 5 id=505 width=9 args=0x15,0x2c values=-1,2,300,4\n"
                           "component ref=1 x=w:-20 xscale=2 yscale=3 wide\n"
                           "component ref=2 y=w:7\n";
@@ -122,9 +128,10 @@ TEST(SkfSubset, ComponentsOutsideTheSetAreAppendedAndRenumbered)
         const Subset s = subset(source, charSet(65, {505, 501}));
         ASSERT_EQ(s.result, kSubsetOk);
         EXPECT_EQ(s.layout.totalChars, 4);
-        EXPECT_THAT(s.dump, HasSubstr("compound 65 id=505 width=9 format=0x01 args=0x15,0x2c values=-1,2,300,4\n"
-                                      "    component ref=66 x=w:-20 xscale=2 yscale=3\n"
-                                      "    component ref=67 y=w:7\n"));
+        EXPECT_THAT(s.dump,
+                    HasSubstr("compound 65 id=505 width=9 format=0x01 args=0x15,0x2c values=-1,2,300,4\n"
+                              "    component ref=66 x=w:-20 xscale=2 yscale=3\n"
+                              "    component ref=67 y=w:7\n"));
         EXPECT_THAT(s.dump, HasSubstr("compound 67 id=502"));
         EXPECT_THAT(s.dump, HasSubstr("    component ref=68 x=b:1 y=b:2\n"));
         EXPECT_THAT(s.dump, HasSubstr("char 68 id=503"));
@@ -140,7 +147,7 @@ TEST(SkfSubset, ComponentsOutsideTheSetAreAppendedAndRenumbered)
                                       "    component ref=301 y=w:7 wide\n"));
         EXPECT_THAT(s.dump, HasSubstr("    component ref=302 x=b:1 y=b:2 wide\n"));
         EXPECT_EQ(s.layout.totalChars, 302 - 32 + 1);
-        EXPECT_THAT(s.dump, HasSubstr("layout-count 256\n"));  // characters reach past first + 256
+        EXPECT_THAT(s.dump, HasSubstr("layout-count 256\n")); // characters reach past first + 256
     }
 }
 
@@ -149,7 +156,8 @@ TEST(SkfSubset, DirectoryFormFollowsTheSizeOfTheThreeBytePass)
     // One big character; its outline length is tuned so that the 3-byte pass ends exactly at
     // 65535 and 65536 bytes.
     auto source = [](std::size_t outline) {
-        return makeFont("first 0\n" + simpleChar(0, 100) + simpleChar(1, 101, 0, std::string(2 * outline, 'e')));
+        return makeFont("first 0\n" + simpleChar(0, 100) +
+                        simpleChar(1, 101, 0, std::string(2 * outline, 'e')));
     };
     const fontinst::CharSet set = charSet(0, {100, 101, -1});
     const Subset probe = subset(source(1000), set);
@@ -189,18 +197,22 @@ TEST(SkfSubset, TwoCodesForOneIdentifierGetTwoRecords)
 
 TEST(SkfSubset, PairsAreSelectedSortedAndWidenedWhenNeeded)
 {
-    std::string d = "first 0\n";
-    for (int i = 0; i < 6; ++i) d += simpleChar(i, 900 + i);
-    // Pairs on source indices; 5 is outside the subset. Two pairs share their indices.
+    // Characters 0..5, and two absent ones at the end of the directory.
+    std::string d = "first 0\ntotal 8\n";
+    for (int i = 0; i < 6; ++i)
+        d += simpleChar(i, 900 + i);
+    // Pairs on source indices; 5 and 7 are outside the subset. Two pairs share their indices.
     d += "pairs format=0x00 value=77\n"
-         "pair 3 1 1\npair 0 2 2\npair 1 5 3\npair 3 0 4\npair 0 2 5\npair 2 2 6\n";
+         "pair 3 1 1\npair 0 2 2\npair 1 5 3\npair 3 0 4\npair 0 2 5\npair 2 2 6\npair 7 0 9\n";
     const Bytes source = makeFont(d);
     // Subset indices: 900->40, 901->43, 902->41, 903->42.
     {
         const Subset s = subset(source, charSet(40, {900, 902, 903, 901}));
         ASSERT_EQ(s.result, kSubsetOk);
-        EXPECT_THAT(s.dump, HasSubstr("pairs format=0x00 value=77 count 5\n"
-                                      "  pair 40 41 5\n  pair 40 41 2\n  pair 41 41 6\n  pair 42 40 4\n  pair 42 43 1\n"));
+        EXPECT_THAT(
+            s.dump,
+            HasSubstr("pairs format=0x00 value=77 count 5\n"
+                      "  pair 40 41 5\n  pair 40 41 2\n  pair 41 41 6\n  pair 42 40 4\n  pair 42 43 1\n"));
         EXPECT_EQ(s.layout.pairCount, 5);
     }
     // Indices above 255 no longer fit the one-byte form: the block switches to 16-bit indices.
@@ -258,8 +270,8 @@ TEST(SkfSubset, WideParentNumbersNarrowWhenRenumberedBelow256)
     std::string d = "first 0\n";
     for (int n = 2; n < 302; ++n) {
         const int parent = n == 2 || n == 270 ? 1 : n - 1;
-        d += "xconstraint flags=" + std::string(parent >= 256 ? "0x0b" : "0x0a") + " byte1=" + std::to_string(n % 200) +
-             " parent=" + std::to_string(parent) + "\n";
+        d += "xconstraint flags=" + std::string(parent >= 256 ? "0x0b" : "0x0a") +
+             " byte1=" + std::to_string(n % 200) + " parent=" + std::to_string(parent) + "\n";
     }
     d += "char 0 id=10 width=1 x=0,5 zones=1:280 outline=00\n";
     d += "char 1 id=11 width=1 x=0,5,9 zones=1:269,2:301 outline=00\n";
@@ -267,7 +279,8 @@ TEST(SkfSubset, WideParentNumbersNarrowWhenRenumberedBelow256)
     // 270..280 become 2..12: every parent fits one byte again.
     const Subset narrow = subset(source, charSet(0, {10}));
     ASSERT_EQ(narrow.result, kSubsetOk);
-    EXPECT_THAT(narrow.dump, HasSubstr("constraints x 11 y 0\n  xconstraint 2 flags=0x0a byte1=0x46 parent=1 rest=00\n"));
+    EXPECT_THAT(narrow.dump,
+                HasSubstr("constraints x 11 y 0\n  xconstraint 2 flags=0x0a byte1=0x46 parent=1 rest=00\n"));
     EXPECT_THAT(narrow.dump, HasSubstr("  xconstraint 12 flags=0x0a byte1=0x50 parent=11 rest=00\n"));
     EXPECT_THAT(narrow.dump, HasSubstr("zones=1:12 "));
     EXPECT_THAT(narrow.dump, Not(HasSubstr("flags=0x0b")));
@@ -293,17 +306,43 @@ TEST(SkfSubset, FailuresGiveTheirResultCodes)
     const Case cases[] = {
         {"identifier missing", good, charSet(0, {10, 12}), {}, kDefaultSubsetMemory, kSubsetCharMissing},
         {"empty set", good, charSet(0, {}), {}, kDefaultSubsetMemory, kSubsetCharSetBad},
-        {"source platform", good, charSet(0, {10}), {false, false, 2, 1}, kDefaultSubsetMemory, kSubsetBadPlatform},
-        {"subset platform", good, charSet(0, {10}), {false, false, 1, 0}, kDefaultSubsetMemory, kSubsetBadPlatform},
+        {"source platform",
+         good,
+         charSet(0, {10}),
+         {false, false, 2, 1},
+         kDefaultSubsetMemory,
+         kSubsetBadPlatform},
+        {"subset platform",
+         good,
+         charSet(0, {10}),
+         {false, false, 1, 0},
+         kDefaultSubsetMemory,
+         kSubsetBadPlatform},
         {"out of memory", good, charSet(0, {10}), {}, 4096, kSubsetNoMemory},
-        {"bad flags", "first 0\nxconstraint flags=0x09 rest=0000\n" + simpleChar(0, 10), charSet(0, {10}), {},
-         kDefaultSubsetMemory, kSubsetSourceBad},
-        {"zone beyond the table", "first 0\n" + simpleChar(0, 10, 3), charSet(0, {10}), {}, kDefaultSubsetMemory,
+        {"bad flags",
+         "first 0\nxconstraint flags=0x09 rest=0000\n" + simpleChar(0, 10),
+         charSet(0, {10}),
+         {},
+         kDefaultSubsetMemory,
          kSubsetSourceBad},
-        {"position code 0", "first 0\n" + simpleChar(0, 10) + "compound 1 id=11 width=1\ncomponent ref=0 x=zero y=b:1\n",
-         charSet(0, {11}), {}, kDefaultSubsetMemory, kSubsetSourceBad},
-        {"component of an absent character", "first 0\n" + simpleChar(0, 10) +
-         "compound 2 id=11 width=1\ncomponent ref=1\n", charSet(0, {11}), {}, kDefaultSubsetMemory, kSubsetSourceBad},
+        {"zone beyond the table",
+         "first 0\n" + simpleChar(0, 10, 3),
+         charSet(0, {10}),
+         {},
+         kDefaultSubsetMemory,
+         kSubsetSourceBad},
+        {"position code 0",
+         "first 0\n" + simpleChar(0, 10) + "compound 1 id=11 width=1\ncomponent ref=0 x=zero y=b:1\n",
+         charSet(0, {11}),
+         {},
+         kDefaultSubsetMemory,
+         kSubsetSourceBad},
+        {"component of an absent character",
+         "first 0\n" + simpleChar(0, 10) + "compound 2 id=11 width=1\ncomponent ref=1\n",
+         charSet(0, {11}),
+         {},
+         kDefaultSubsetMemory,
+         kSubsetSourceBad},
     };
     for (const Case& c : cases) {
         const Subset s = subset(makeFont(c.description), c.set, c.options, c.memory);
@@ -327,9 +366,35 @@ TEST(SkfSubset, DamagedSourcesAreBadInputNeverACrash)
         Bytes bent = source;
         bent[i] ^= 0x5A;
         const SubsetOutcome o = subsetFont(bent, set, {}, kDate);
-        if (o.result == kSubsetOk) {
-            FontLayout l;
-            EXPECT_FALSE(readLayout(o.font, l)) << i;
+        if (o.result != kSubsetOk)
+            continue;
+        // A bent source that still reads as a font gives a subset font; when the source was
+        // consistent, so is its subset.
+        FontLayout l;
+        EXPECT_FALSE(readLayout(o.font, l)) << i;
+        if (skfdump::dumpFont(bent, true).consistent) {
+            const skfdump::DumpResult d = skfdump::dumpFont(o.font);
+            EXPECT_TRUE(d.consistent) << i << "\n" << d.text;
         }
     }
+}
+
+TEST(SkfSubset, SubsettingASubsetAgainChangesNothing)
+{
+    // Read, write, read: the subset of a subset font with the same set is the same font.
+    const std::string d = "first 0\n"
+                          "xconstraint flags=0x08\nxconstraint flags=0x0a parent=2\nxconstraint flags=0x08\n"
+                          "yconstraint flags=0x3a parent=1 rest=000000\n"
+                          "char 0 id=10 width=5 x=0,4,9 y=2 zones=1:3,2:2,3:2 outline=0102\n"
+                          "char 1 id=11 width=6 x=0,4 zones=1:4 outline=03\n"
+                          "compound 2 id=12 width=7 args=0x14,0x08 values=1,-2,3,4,5\n"
+                          "component ref=0 x=b:1 y=w:-5 xscale=3\ncomponent ref=3\n"
+                          "char 3 id=13 width=8 outline=04\n"
+                          "tracks 1 aabb\npairs format=0x01 value=0\npair 0 2 -1\npair 2 0 1\npair 3 0 2\n";
+    const fontinst::CharSet set = charSet(97, {12, -1, 10, 12});
+    const Subset once = subset(makeFont(d), set);
+    ASSERT_EQ(once.result, kSubsetOk);
+    const Subset twice = subset(once.font, set);
+    ASSERT_EQ(twice.result, kSubsetOk);
+    EXPECT_EQ(twice.font, once.font);
 }

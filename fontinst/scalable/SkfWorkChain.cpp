@@ -15,7 +15,8 @@ void* WorkChain::grab(std::size_t bytes)
         return nullptr;
     }
     auto* h = ::new (raw) Header{nullptr, head_, bytes};
-    if (head_) head_->prev = h;
+    if (head_)
+        head_->prev = h;
     head_ = h;
     held_ += bytes;
     ++blocks_;
@@ -27,9 +28,12 @@ void* WorkChain::grab(std::size_t bytes)
 void WorkChain::drop(void* payload)
 {
     auto* h = reinterpret_cast<Header*>(static_cast<unsigned char*>(payload) - kHeaderBytes);
-    if (h->prev) h->prev->next = h->next;
-    else head_ = h->next;
-    if (h->next) h->next->prev = h->prev;
+    if (h->prev)
+        h->prev->next = h->next;
+    else
+        head_ = h->next;
+    if (h->next)
+        h->next->prev = h->prev;
     held_ -= h->bytes;
     --blocks_;
     ::operator delete(static_cast<void*>(h));
@@ -37,7 +41,8 @@ void WorkChain::drop(void* payload)
 
 void WorkChain::releaseAll()
 {
-    while (head_) drop(reinterpret_cast<unsigned char*>(head_) + kHeaderBytes);
+    while (head_)
+        drop(reinterpret_cast<unsigned char*>(head_) + kHeaderBytes);
 }
 
-}  // namespace karsel::scalable
+} // namespace karsel::scalable

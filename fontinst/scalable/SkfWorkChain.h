@@ -12,7 +12,7 @@
 namespace karsel::scalable {
 
 class WorkChain {
-public:
+  public:
     // `limit` caps the bytes held at once; a request beyond it fails like an exhausted heap.
     explicit WorkChain(std::size_t limit) : limit_(limit) {}
     ~WorkChain() { releaseAll(); }
@@ -21,26 +21,27 @@ public:
 
     // A zeroed block of `count` values, or an empty span when memory runs out (then
     // exhausted() is true). A count of 0 gives an empty span and is not a failure.
-    template <typename T>
-    [[nodiscard]] std::span<T> take(std::size_t count)
+    template <typename T> [[nodiscard]] std::span<T> take(std::size_t count)
     {
         static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
         static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        if (count == 0) return {};
+        if (count == 0)
+            return {};
         if (count > limit_ / sizeof(T)) {
             exhausted_ = true;
             return {};
         }
         void* p = grab(count * sizeof(T));
-        if (!p) return {};
+        if (!p)
+            return {};
         return {std::launder(static_cast<T*>(p)), count};
     }
 
     // Gives one block back before the chain ends.
-    template <typename T>
-    void give(std::span<T> block)
+    template <typename T> void give(std::span<T> block)
     {
-        if (!block.empty()) drop(block.data());
+        if (!block.empty())
+            drop(block.data());
     }
 
     [[nodiscard]] bool exhausted() const { return exhausted_; }
@@ -48,7 +49,7 @@ public:
     [[nodiscard]] std::size_t bytesHeld() const { return held_; }
     void releaseAll();
 
-private:
+  private:
     struct Header {
         Header* prev;
         Header* next;
@@ -67,4 +68,4 @@ private:
     bool exhausted_ = false;
 };
 
-}  // namespace karsel::scalable
+} // namespace karsel::scalable

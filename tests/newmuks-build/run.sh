@@ -29,6 +29,18 @@ round_trip)
     "$BIN/newmuks" new.mu AGAIN.TXT newer.mu > /dev/null
     "$BIN/newmuks" newer.mu THIRD.TXT > /dev/null
     expect_bytes TREE.TXT THIRD.TXT "a second rebuild reads back differently"
+    # rscdump shows the same resources at the same places; all but the header resource hold
+    # the same bytes.
+    new=$(ls | grep -i '^new\.mu$')
+    "$BIN/rscdump" seed.mu > seed.dump
+    "$BIN/rscdump" "$new" > new.dump
+    expect_bytes seed.dump new.dump "rscdump of the new file"
+    while read -r _ _ _ id _ type _; do
+        [ "$id $type" = "0 9" ] && continue
+        "$BIN/rscdump" seed.mu "$id" "$type" > /dev/null || fail "rscdump of resource $id type $type"
+        expect_bytes <("$BIN/rscdump" seed.mu "$id" "$type") <("$BIN/rscdump" "$new" "$id" "$type") \
+            "resource $id type $type"
+    done < <(grep '^entry' seed.dump)
     # Building shows the progress characters only: forward for each menu read (2 menus),
     # then backward with each menu's index in both strings passes and in the menus pass.
     printf '\\\b-\b|\b/\b|\b/\b|\b/\b' > expected.txt
@@ -63,6 +75,20 @@ kept_bytes)
     [ "$(le16 "$new" $((header_at + 116)))" = 800 ] || fail "entry 3 is not tree 800"
     end1=$(( $(le32 "$new" $((header_at + 76))) + $(le16 "$new" $((header_at + 80))) ))
     [ "$end1" = "$(wc -c < "$new")" ] || fail "the new tree's pick area does not end the file"
+    # The other trees (seed entries 1 and 3, new entries 2 and 3): every section the same.
+    section() { tail -c +$(($2 + 1)) "$1" | head -c "$3"; }
+    for pair in "2 1" "3 3"; do
+        read -r to from <<< "$pair"
+        n=$((header_at + 26 + 30 * to))
+        o=$((header_at + 26 + 30 * from))
+        for field in "2 10" "6 12" "14 18" "20 24"; do
+            read -r at size_at <<< "$field"
+            size=$(le16 seed.mu $((o + size_at)))
+            [ "$field" = "14 18" ] && size=$((size * 10))
+            expect_bytes <(section seed.mu "$(le32 seed.mu $((o + at)))" "$size") \
+                <(section "$new" "$(le32 "$new" $((n + at)))" "$size") "tree entry $from -> $to, field at $at"
+        done
+    done
     # The container directory reads the same (same resources at the same places).
     [ "$(le32 "$new" 0)" = "$dir" ] && [ "$(le16 "$new" 4)" = "$count" ] || fail "container header"
     expect_bytes <(tail -c +$((dir + 1)) seed.mu | head -c $((count * 12))) \

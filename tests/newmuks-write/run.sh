@@ -92,6 +92,16 @@ question_spec)
     { printf 'Cannot create: ?\r\n'; cat "$GOLDEN"; } > expected.txt
     expect_bytes expected.txt screen.txt "a spec file named ?"
     ;;
+rubout)
+    # Character 127 goes into the file as it is; the console shows it as a rubout.
+    printf 'tree 700\nmenu\npick "Rub\\127out" desc "x\\127"\n' > rub.mudesc
+    "$BIN/mkmenu" rub.mudesc rub.mu
+    "$BIN/newmuks" rub.mu rub.txt > /dev/null
+    grep -q $'"Rub\x7fout"' RUB.TXT || fail "127 not written as it is"
+    "$BIN/newmuks" rub.mu > screen.txt
+    LC_ALL=C sed $'s/\x7f/\b \b/g' RUB.TXT > expected.txt
+    expect_bytes expected.txt screen.txt "127 on the screen"
+    ;;
 mkmenu_tool)
     # The fixture maker answers --help, and names the line of a faulty description.
     "$BIN/mkmenu" --help | grep -q 'usage: mkmenu DESCRIPTION OUTPUT' || fail "mkmenu --help"

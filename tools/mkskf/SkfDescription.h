@@ -11,12 +11,12 @@ namespace karsel::mkskf {
 
 struct BuildResult {
     bool ok = false;
-    int line = 0;       // line of the description at fault
-    std::string error;  // what is wrong there
+    int line = 0;      // line of the description at fault
+    std::string error; // what is wrong there
     Bytes font;
 };
 
 // The description language is documented in docs/scalable-font.md.
 [[nodiscard]] BuildResult buildFont(std::string_view description);
 
-}  // namespace karsel::mkskf
+} // namespace karsel::mkskf

@@ -14,7 +14,7 @@ constexpr const char* kUsage =
     "own access key. DESCRIPTION may be - for standard input. The description language is\n"
     "described in docs/scalable-font.md.\n";
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     const karsel::mkskf::BuildResult r = karsel::mkskf::buildFont(text);
     if (!r.ok) {
         std::cerr << "mkskf: " << argv[1];
-        if (r.line > 0) std::cerr << ":" << r.line;
+        if (r.line > 0)
+            std::cerr << ":" << r.line;
         std::cerr << ": " << r.error << "\n";
         return 1;
     }

@@ -54,10 +54,22 @@ check short 1 "" short.bin
 grep -q "not a resource file" err.txt || { echo "FAIL short message"; fail=1; }
 { le32 8; le16 2; le16 0xDA01; entry 1 9 8 0; } > cut.mu
 check cut-directory 1 "" cut.mu
-head -c 3000 /dev/urandom > random.bin
-"$rscdump" random.bin > /dev/null 2>&1
-st=$?
-[ $st = 1 ] || [ $st = 0 ] || { echo "FAIL random status $st"; fail=1; }
+# random bytes (a fixed pseudo-random sequence, so the run is repeatable)
+LC_ALL=C awk 'BEGIN { srand(7); for (i = 0; i < 3000; i++) printf "%c", int(rand() * 256) }' > random.bin
+check random 1 "" random.bin
+grep -q "not a resource file" err.txt || { echo "FAIL random message"; fail=1; }
+# a seed menu file made by mkmenu: the header record (id 0, type 9) is 296 bytes, and the
+# resource bytes that rscdump writes are exactly that long
+mkmenu=$(dirname "$rscdump")/mkmenu
+src=${KARSEL_SOURCE_DIR:-$(dirname "$0")/../..}
+if [ -x "$mkmenu" ] && "$mkmenu" "$src/demo/karsel.mudesc" karsel.mu 2> /dev/null; then
+    "$rscdump" karsel.mu > seed.txt || { echo "FAIL seed listing"; fail=1; }
+    grep -q "^directory offset [0-9]*, entry count [0-9]*, kind 0xDA01$" seed.txt || { echo "FAIL seed header"; fail=1; }
+    grep -q "^entry [0-9]*: id 0 type 9 offset [0-9]* length 296$" seed.txt || { echo "FAIL seed entry"; fail=1; }
+    grep -q "id 16001 type 10 .* value length" seed.txt || { echo "FAIL seed defaults"; fail=1; }
+    ! grep -q OUTSIDE seed.txt || { echo "FAIL seed outside"; fail=1; }
+    [ "$("$rscdump" karsel.mu 0 9 | wc -c)" = 296 ] || { echo "FAIL seed header bytes"; fail=1; }
+fi
 check no-file 1 "" nosuch.mu
 check usage 2 "" two.mu 1
 "$rscdump" --help | grep -q "usage: rscdump" || { echo "FAIL help"; fail=1; }

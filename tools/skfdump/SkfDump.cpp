@@ -17,7 +17,8 @@ std::string hex(std::span<const Byte> b)
 {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string s;
-    for (const Byte v : b) s += kDigits[v >> 4], s += kDigits[v & 15];
+    for (const Byte v : b)
+        s += kDigits[v >> 4], s += kDigits[v & 15];
     return s;
 }
 
@@ -32,14 +33,15 @@ std::string text(std::span<const Byte> b)
 {
     std::string s;
     for (const Byte v : b) {
-        if (v == 0) break;
+        if (v == 0)
+            break;
         s += (v >= 32 && v < 127) ? static_cast<char>(v) : '.';
     }
     return s;
 }
 
 class Printer {
-public:
+  public:
     void line(const std::string& s) { out += s + "\n"; }
     std::string out;
 };
@@ -49,10 +51,10 @@ void dumpHeader(Printer& p, std::span<const Byte> font, const FontLayout& l)
     p.line("header");
     p.line("  format-id \"" + text(font.first(4)) + "\"" +
            ((font[4] == '\r' && font[5] == '\n' && font[6] == 0 && font[7] == 0) ? "" : " (no CR LF, 0, 0)"));
-    p.line("  font-size " + std::to_string(l.fontSize));
-    p.line("  min-font-buffer " + std::to_string(l.minFontBuffer));
-    p.line("  min-char-buffer " + std::to_string(l.minCharBuffer));
-    p.line("  header-size " + std::to_string(l.headerSize));
+    for (const HeaderNumber& n : kHeaderNumbers) {
+        const std::uint32_t v = n.width == 4 ? loadBE32(font.data() + n.at) : loadBE16(font.data() + n.at);
+        p.line(std::string("  ") + n.name + " " + std::to_string(v));
+    }
     char key[16];
     std::snprintf(key, sizeof key, "0x%04x", l.key.value);
     p.line(std::string("  access-key ") + key);
@@ -60,52 +62,57 @@ void dumpHeader(Printer& p, std::span<const Byte> font, const FontLayout& l)
     p.line("  layout-name \"" + text(font.subspan(kLayoutNameAt, kLabelLength)) + "\"");
     p.line("  vendor-id \"" + text(font.subspan(kVendorIdAt, 2)) + "\" charset-id \"" +
            text(font.subspan(kCharSetIdAt, 2)) + "\"");
-    p.line("  layout-count " + std::to_string(l.layoutCount));
-    p.line("  total " + std::to_string(l.totalChars));
-    p.line("  first " + std::to_string(l.firstChar));
-    p.line("  track-count " + std::to_string(l.trackCount));
-    p.line("  pair-count " + std::to_string(l.pairCount));
-    p.line("  units-per-em " + std::to_string(l.unitsPerEm));
     p.line("  metric-resolution " + std::to_string(l.metricResolution));
     p.line("private");
-    p.line("  directory " + std::to_string(l.directoryStart) + " constraints " + std::to_string(l.constraintStart) +
-           " tracks " + std::to_string(l.trackStart) + " pairs " + std::to_string(l.pairStart) + " characters " +
-           std::to_string(l.charStart) + " end " + std::to_string(l.fontEnd));
+    p.line("  directory " + std::to_string(l.directoryStart) + " constraints " +
+           std::to_string(l.constraintStart) + " tracks " + std::to_string(l.trackStart) + " pairs " +
+           std::to_string(l.pairStart) + " characters " + std::to_string(l.charStart) + " end " +
+           std::to_string(l.fontEnd));
 }
 
 // A component position as the description writes it; nothing for an absent one.
 std::string position(const char* name, ValueForm form, std::int32_t v)
 {
-    if (form == ValueForm::None) return "";
+    if (form == ValueForm::None)
+        return "";
     return name + std::string(form == ValueForm::Word ? "w:" : "b:") + std::to_string(v);
 }
 
 // Shows one character record in the description language.
 class CharacterPrinter final : public CharacterVisitor {
-public:
-    CharacterPrinter(Printer& p, std::uint32_t index, std::uint32_t first) : p_(p), index_(index), first_(first) {}
+  public:
+    CharacterPrinter(Printer& p, std::uint32_t index, std::uint32_t first)
+        : p_(p), index_(index), first_(first)
+    {
+    }
     void basics(const CharacterBasics& b) override
     {
         compound_ = (b.format & kCharCompound) != 0;
-        head_ = std::string(compound_ ? "compound " : "char ") + std::to_string(index_) + " id=" +
-                std::to_string(b.identifier) + " width=" + std::to_string(b.setWidth) + " format=" + hexByte(b.format);
-        if (b.format & kCharExtra) head_ += " extra=" + hex(b.extra);
+        head_ = std::string(compound_ ? "compound " : "char ") + std::to_string(index_) +
+                " id=" + std::to_string(b.identifier) + " width=" + std::to_string(b.setWidth) +
+                " format=" + hexByte(b.format);
+        if (b.format & kCharExtra)
+            head_ += " extra=" + hex(b.extra);
     }
     void arguments(const CompoundArguments& a) override
     {
         head_ += " args=" + hexByte(a.format1) + "," + hexByte(a.format2);
         std::string values;
         for (int i = 0; i < 5; ++i)
-            if (a.forms[i] != ValueForm::None) values += (values.empty() ? "" : ",") + std::to_string(a.values[i]);
-        if (!values.empty()) head_ += " values=" + values;
+            if (a.forms[i] != ValueForm::None)
+                values += (values.empty() ? "" : ",") + std::to_string(a.values[i]);
+        if (!values.empty())
+            head_ += " values=" + values;
         p_.line("  " + head_);
     }
     void component(const Component& c) override
     {
-        std::string s = "    component ref=" + std::to_string(first_ + c.index) + position(" x=", c.xForm, c.x) +
-                        position(" y=", c.yForm, c.y);
-        if (c.format & kCompXScale) s += " xscale=" + std::to_string(c.xScale);
-        if (c.format & kCompYScale) s += " yscale=" + std::to_string(c.yScale);
+        std::string s = "    component ref=" + std::to_string(first_ + c.index) +
+                        position(" x=", c.xForm, c.x) + position(" y=", c.yForm, c.y);
+        if (c.format & kCompXScale)
+            s += " xscale=" + std::to_string(c.xScale);
+        if (c.format & kCompYScale)
+            s += " yscale=" + std::to_string(c.yScale);
         s += c.indexLength == 2 ? " wide" : "";
         p_.line(s);
     }
@@ -122,14 +129,17 @@ public:
     void outline(std::size_t, std::span<const Byte> b) override
     {
         std::string s = "  " + head_;
-        if (!xs_.empty()) s += " x=" + xs_;
-        if (!ys_.empty()) s += " y=" + ys_;
-        if (!zones_.empty()) s += " zones=" + zones_;
+        if (!xs_.empty())
+            s += " x=" + xs_;
+        if (!ys_.empty())
+            s += " y=" + ys_;
+        if (!zones_.empty())
+            s += " zones=" + zones_;
         s += " outline=" + hex(b);
         p_.line(s);
     }
 
-private:
+  private:
     Printer& p_;
     std::uint32_t index_;
     std::uint32_t first_;
@@ -140,14 +150,16 @@ private:
 void dumpDirectory(Printer& p, std::span<const Byte> font, const FontLayout& l)
 {
     DirectoryView dir;
-    if (readDirectory(font, l, dir)) return;
+    if (readDirectory(font, l, dir))
+        return;
     p.line("directory form " + std::to_string(dir.entrySize) + " entries " + std::to_string(dir.entries));
     for (std::size_t k = 0; k + 1 < dir.entries; ++k) {
         const std::uint32_t at = directoryEntry(font, l.key, dir, k);
         const std::uint32_t next = directoryEntry(font, l.key, dir, k + 1);
         const std::string index = std::to_string(l.firstChar + k);
         if (at == next || next < at || next > font.size()) {
-            if (next < at || next > font.size()) p.line("  " + index + " at " + std::to_string(at) + " (bad end)");
+            if (next < at || next > font.size())
+                p.line("  " + index + " at " + std::to_string(at) + " (bad end)");
             continue;
         }
         p.line("  " + index + " at " + std::to_string(at) + " length " + std::to_string(next - at));
@@ -156,7 +168,8 @@ void dumpDirectory(Printer& p, std::span<const Byte> font, const FontLayout& l)
     for (std::size_t k = 0; k + 1 < dir.entries; ++k) {
         const std::uint32_t at = directoryEntry(font, l.key, dir, k);
         const std::uint32_t next = directoryEntry(font, l.key, dir, k + 1);
-        if (at >= next || next > font.size()) continue;
+        if (at >= next || next > font.size())
+            continue;
         CharacterPrinter cp(p, static_cast<std::uint32_t>(l.firstChar + k), l.firstChar);
         if (FontError e = walkCharacter(font.subspan(at, next - at), l.key, at, cp))
             p.line("  " + std::to_string(l.firstChar + k) + ": " + e.what);
@@ -164,19 +177,22 @@ void dumpDirectory(Printer& p, std::span<const Byte> font, const FontLayout& l)
 }
 
 class ConstraintPrinter final : public ConstraintVisitor {
-public:
+  public:
     ConstraintPrinter(Printer& p, std::span<const Byte> font) : p_(p), font_(font) {}
     void entry(const ConstraintEntry& e) override
     {
         std::string s = std::string("  ") + (e.group == 0 ? "xconstraint" : "yconstraint") + " " +
-                         std::to_string(e.number) + " flags=" + hexByte(e.flags) + " byte1=" + hexByte(font_[e.at + 1]);
-        if (e.hasParent) s += " parent=" + std::to_string(e.parent);
+                        std::to_string(e.number) + " flags=" + hexByte(e.flags) +
+                        " byte1=" + hexByte(font_[e.at + 1]);
+        if (e.hasParent)
+            s += " parent=" + std::to_string(e.parent);
         const std::size_t restAt = 2 + (e.hasParent ? e.parentLength : 0);
-        if (e.length > restAt) s += " rest=" + hex(font_.subspan(e.at + restAt, e.length - restAt));
+        if (e.length > restAt)
+            s += " rest=" + hex(font_.subspan(e.at + restAt, e.length - restAt));
         p_.line(s);
     }
 
-private:
+  private:
     Printer& p_;
     std::span<const Byte> font_;
 };
@@ -187,26 +203,30 @@ void dumpConstraintsAndPairs(Printer& p, std::span<const Byte> font, const FontL
     if (!readConstraintCounts(font, l, counts)) {
         p.line("constraints x " + std::to_string(counts.x) + " y " + std::to_string(counts.y));
         ConstraintPrinter cp(p, font);
-        if (FontError e = walkConstraints(font, l, cp)) p.line(std::string("  ") + e.what);
+        if (FontError e = walkConstraints(font, l, cp))
+            p.line(std::string("  ") + e.what);
     }
     p.line("tracks " + std::to_string(l.pairStart - l.trackStart) + " bytes " +
            hex(font.subspan(l.trackStart, l.pairStart - l.trackStart)));
     PairBlock block;
-    if (readPairBlock(font, l, block)) return;
+    if (readPairBlock(font, l, block))
+        return;
     if (!block.present) {
         p.line("pairs none");
         return;
     }
     std::string head = "pairs format=" + hexByte(block.format);
-    if (!(block.format & kPairWideAdjust)) head += " value=" + std::to_string(block.value);
+    if (!(block.format & kPairWideAdjust))
+        head += " value=" + std::to_string(block.value);
     p.line(head + " count " + std::to_string(block.count));
     for (std::size_t i = 0; i < block.count; ++i) {
         const KernPair k = pairAt(font, l.key, block, i);
-        p.line("  pair " + std::to_string(k.first) + " " + std::to_string(k.second) + " " + std::to_string(k.adjust));
+        p.line("  pair " + std::to_string(k.first) + " " + std::to_string(k.second) + " " +
+               std::to_string(k.adjust));
     }
 }
 
-}  // namespace
+} // namespace
 
 DumpResult dumpFont(std::span<const Byte> font, bool checkOnly)
 {
@@ -231,4 +251,4 @@ DumpResult dumpFont(std::span<const Byte> font, bool checkOnly)
     return r;
 }
 
-}  // namespace karsel::skfdump
+} // namespace karsel::skfdump

@@ -12,11 +12,11 @@ namespace karsel::skfdump {
 struct DumpResult {
     std::string text;
     bool consistent = false;
-    std::string fault;  // what the check found, empty when consistent
+    std::string fault; // what the check found, empty when consistent
 };
 
 // Shows the whole font (checkOnly: only the check line). The last line is "check ok" or
 // "check failed at OFFSET: WHAT".
 [[nodiscard]] DumpResult dumpFont(std::span<const Byte> font, bool checkOnly = false);
 
-}  // namespace karsel::skfdump
+} // namespace karsel::skfdump

@@ -14,7 +14,7 @@ constexpr const char* kUsage =
     "constraints, tracks and pairs, then checks its consistency. --check shows only the check.\n"
     "Exit status: 0 consistent, 1 inconsistent or unreadable, 2 wrong usage.\n";
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -26,9 +26,12 @@ int main(int argc, char** argv)
             std::cout << kUsage;
             return 0;
         }
-        if (a == "--check") checkOnly = true;
-        else if (path.empty()) path = a;
-        else path.clear(), i = argc;
+        if (a == "--check")
+            checkOnly = true;
+        else if (path.empty())
+            path = a;
+        else
+            path.clear(), i = argc;
     }
     if (path.empty()) {
         std::cerr << kUsage;

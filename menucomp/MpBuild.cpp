@@ -1,0 +1,88 @@
+// MPBUILD's main sequence: messages, the two paths, the .MP making and the report.
+#include "menucomp/MpBuild.h"
+
+#include "common/CmdLine.h"
+#include "common/Files.h"
+#include "common/Terminal.h"
+#include "menucomp/MpMgr.h"
+#include "menucomp/MpPath.h"
+#include "menucomp/ReadTextFile.h"
+
+namespace karsel::menucomp {
+
+namespace {
+constexpr std::size_t kPathCapacity = 64;
+constexpr std::size_t kMessageFileBuffer = 256;
+
+enum Message : std::size_t { usage, making, from, done, notMade, fileStatus };
+}  // namespace
+
+MessageTable DefaultMessages()
+{
+    const char* const texts[] = {
+        "[path]MPBUILD [source path]menufilename.mu [target path]",
+        "Making .MP on path: ",
+        "From: ",
+        "Done",
+        "Error: .MP not made. Error with path: ",
+        "File status=",
+    };
+    MessageTable table;
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = common::String(texts[i], kMessageCapacity);
+    return table;
+}
+
+MessageTable LoadMessages()
+{
+    MessageTable table = DefaultMessages();
+    common::FileHandle file = common::OpenFile(common::String("MPBUILD.DAT"), common::FileMode::read);
+    if (file == common::kNoFile) return table;
+    std::array<std::uint8_t, kMessageFileBuffer> buffer{};
+    ReadTextFile reader;
+    reader.beginText(file, buffer);
+    for (common::String& message : table) {
+        common::String line(kMessageCapacity);
+        if (!reader.readLine(line)) break;
+        message = line;
+    }
+    common::CloseFile(file);
+    return table;
+}
+
+void RunMpBuild()
+{
+    common::CmdLine().Capture();
+    const MessageTable messages = LoadMessages();
+    common::String source(kPathCapacity);
+    common::String target(kPathCapacity);
+    common::CmdLine().Argument(1, source);
+    common::CmdLine().Argument(2, target);
+
+    if (source.empty()) {
+        common::WriteString(messages[usage]);
+        return;
+    }
+    // With no target the .MP file goes into the current directory, which the messages call ".".
+    common::WriteString(messages[making]);
+    common::WriteString(target.empty() ? common::String(".") : target);
+    common::WriteLineEnd();
+    common::WriteString(messages[from]);
+    common::WriteString(source);
+    common::WriteLineEnd();
+
+    const MpResult result = MakeMpFile(source, target);
+    if (result == MpResult::made) {
+        common::WriteString(messages[done]);
+        common::WriteLineEnd();
+        return;
+    }
+    const std::uint16_t status = common::FileStatus();
+    common::WriteString(messages[notMade]);
+    if (result == MpResult::sourceFailed) common::WriteString(source);
+    else common::WriteString(target.empty() ? common::String(". ") : target);
+    common::WriteLineEnd();
+    common::WriteString(messages[fileStatus]);
+    common::WriteNumber(status);
+}
+
+}  // namespace karsel::menucomp

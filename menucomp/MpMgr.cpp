@@ -1,0 +1,104 @@
+// Copies the run-time resources of a menu resource file into a new compiled menu file through
+// the resource manager: the .MP file sits in slot 1 and is the current resource file; the
+// .MU file is read through its directory and plain reads of its DOS file.
+#include "menucomp/MpMgr.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/Files.h"
+#include "common/RscMgr.h"
+#include "common/RscMgrFile.h"
+#include "common/RscFormat.h"
+#include "common/RscMgrTypes.h"
+#include "menucomp/MpPath.h"
+
+namespace karsel::menucomp {
+
+namespace {
+
+constexpr std::uint32_t kChunk = 1024;
+
+bool statusOk() { return common::FileStatus() == common::fstatus::ok; }
+
+// The source opened read only and attached as a menu resource file, or 0.
+common::ObjHandle openSource(const common::String& source)
+{
+    common::FileHandle file = common::OpenFile(source, common::FileMode::read);
+    if (file == common::kNoFile) return 0;
+    return common::AttachResourceFile(common::kMenuFileKind, file);  // closes the file on failure
+}
+
+// A new, empty .MP file opened read/write and attached, or 0.
+common::ObjHandle createTarget(const common::String& mpPath)
+{
+    common::CreateResourceFile(common::kMenuFileKind, mpPath);
+    common::FileHandle file = common::OpenFile(mpPath, common::FileMode::readWrite);
+    if (file == common::kNoFile) return 0;
+    return common::AttachResourceFile(common::kMenuFileKind, file);
+}
+
+// Copies `length` bytes from `offset` of the source's DOS file into the resource just added.
+bool copyData(common::FileHandle sourceFile, std::uint32_t offset, std::uint32_t length)
+{
+    common::SetFilePos(sourceFile, offset);
+    if (!statusOk()) return false;
+    std::array<std::uint8_t, kChunk> chunk{};
+    while (length > 0) {
+        const std::uint32_t n = std::min(length, kChunk);
+        const std::span<std::uint8_t> part(chunk.data(), n);
+        if (common::ReadBytes(sourceFile, part) < n) {
+            // A short read with no error of its own still fails the copy.
+            if (statusOk()) common::SetFileStatus(common::fstatus::endOfFile);
+            return false;
+        }
+        common::WriteResourceData(part);
+        if (!statusOk()) return false;
+        length -= n;
+    }
+    return true;
+}
+
+// Copies every selected entry of the source in directory order; false at the first failure.
+bool copyResources(common::ObjHandle source, common::ObjHandle target)
+{
+    const auto sourceFile =
+        static_cast<common::FileHandle>(common::RscField16(source, common::rscdesc::fileHandle));
+    std::uint16_t id = 0, type = 0;
+    std::uint32_t offset = 0, length = 0;
+    for (std::uint16_t index = 0; common::GetDirectoryEntry(source, index, id, type, offset, length); ++index) {
+        if (!IsRunTimeResource(id, type)) continue;
+        common::RscState().slot[1] = target;
+        common::RscState().current = target;
+        common::AddResource(id, type);
+        if (!statusOk() || !copyData(sourceFile, offset, length)) return false;
+        common::FindResource(id, type);
+        if (!statusOk()) return false;
+        if (index == 0xFFFF) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+MpResult MakeMpFile(const common::String& source, const common::String& target)
+{
+    const common::String mpPath = BuildMpPath(source, target);
+    common::ObjHandle sourceFile = openSource(source);
+    if (sourceFile == 0) return MpResult::sourceFailed;
+
+    MpResult result = MpResult::made;
+    common::ObjHandle& targetSlot = common::RscState().slot[1];
+    targetSlot = createTarget(mpPath);
+    if (targetSlot == 0 || !copyResources(sourceFile, targetSlot)) result = MpResult::targetFailed;
+
+    // The status of the failure, not of the closing, is what the caller reports.
+    const std::uint16_t status = common::FileStatus();
+    common::CloseResourceFile(sourceFile);
+    common::CloseResourceFile(targetSlot);
+    common::RscState().current = 0;
+    common::SetFileStatus(status);
+    return result;
+}
+
+}  // namespace karsel::menucomp
