@@ -86,12 +86,17 @@ void CloseResourceFile(ObjHandle& h)
     Heap().Lock(h);
     FileHandle file = static_cast<FileHandle>(RscField16(h, rscdesc::fileHandle));
     SetFilePos(file, 0);
-    WriteBytes(file, std::span<const std::uint8_t>(DynObjHeader(h) + rscdesc::header, kRscHeaderSize));
-    SetFilePos(file, RscField32(h, rscdesc::directoryOffset));
+    if (FileStatus() == fstatus::ok)
+        WriteBytes(file, std::span<const std::uint8_t>(DynObjHeader(h) + rscdesc::header, kRscHeaderSize));
+    // After a failed seek or write nothing more is written (the directory would land over the
+    // resources), and the first failure stays the status, so that a writer learns of it.
+    if (FileStatus() == fstatus::ok) SetFilePos(file, RscField32(h, rscdesc::directoryOffset));
     // With no entries this is a write of no bytes, which cuts the file at the directory offset.
     const auto dirBytes = static_cast<std::size_t>(RscField16(h, rscdesc::entryCount)) * kRscEntrySize;
-    WriteBytes(file, std::span<const std::uint8_t>(DynObjElements(h), dirBytes));
+    if (FileStatus() == fstatus::ok) WriteBytes(file, std::span<const std::uint8_t>(DynObjElements(h), dirBytes));
+    const auto failure = FileStatus();
     CloseFile(file);
+    if (failure != fstatus::ok) SetFileStatus(failure);
     Heap().Unlock(h);
     // The handle may be given out again: no slot may keep naming the closed file. (h may be
     // one of the slots itself, so its value is taken first.)

@@ -93,9 +93,15 @@ MpResult MakeMpFile(const common::String& source, const common::String& target)
     if (targetSlot == 0 || !copyResources(sourceFile, targetSlot)) result = MpResult::targetFailed;
 
     // The status of the failure, not of the closing, is what the caller reports.
-    const std::uint16_t status = common::FileStatus();
+    std::uint16_t status = common::FileStatus();
     common::CloseResourceFile(sourceFile);
+    // The close writes the target's header and directory: a failure there is a failed .MP.
+    const bool hadTarget = targetSlot != 0;
     common::CloseResourceFile(targetSlot);
+    if (result == MpResult::made && hadTarget && common::FileStatus() != common::fstatus::ok) {
+        result = MpResult::targetFailed;
+        status = common::FileStatus();
+    }
     common::RscState().current = 0;
     common::SetFileStatus(status);
     return result;
