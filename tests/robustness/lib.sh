@@ -50,3 +50,49 @@ fault_plans() {
         done
     done
 }
+
+# The catalogue and list file checks of the installers. HOST is the folder installed into;
+# states/NAME.* hold every state the file may be left in (states/NAME.old the host's,
+# states/NAME.new a clean run's), for instance those seen by killing a run after each rename.
+
+# keep_states CMD...: runs CMD (a function that installs afresh under KARSEL_FAULT $1) once per
+# rename in trace.txt, killed just after it, and keeps the catalogue and list file it leaves.
+keep_states() {
+    local p f
+    for p in $(awk '$1 != "alloc" { pos++; if ($1 == "rename") print pos + 1 }' trace.txt); do
+        "$@" "kill:$p"
+        for f in $STATE_FILES; do cp "$HOST/$f" "states/$f.$p"; done
+    done
+}
+
+# one_of_states FILE WHAT: FILE is whole, byte for byte one of its states.
+one_of_states() {
+    local s
+    [ -e "$HOST/$1" ] || fail "$1 lost ($2)"
+    for s in states/"$1".*; do cmp -s "$HOST/$1" "$s" && return 0; done
+    "$BIN/fnxdump" "$HOST/$1" >&2 || true
+    fail "$1 is neither an old nor a new one ($2)"
+}
+
+# entries FILE: one line per catalogue record or list line (not the trailer).
+entries() {
+    case $1 in
+    *FNX* | *fnx*) "$BIN/fnxdump" "$1" | grep -v '^count ' ;;
+    *) tr -d '\r' < "$1" | awk 1 | grep -v $'^[ \x1a]*$' || true ;;
+    esac
+}
+
+# whole FILE WHAT: after a typeface failed, the catalogue or list file holds every old entry
+# and only entries of the old or the new one, reads whole and ends as either ends.
+whole() {
+    [ -e "$HOST/$1" ] || fail "$1 lost ($2)"
+    entries "$HOST/$1" > got.txt || fail "$1 does not read ($2)"
+    entries "states/$1.old" > old.txt
+    entries "states/$1.new" | cat - old.txt | sort -u > any.txt
+    [ -z "$(sort -u got.txt | comm -23 - any.txt)" ] || { cat got.txt >&2; fail "$1 holds a foreign entry ($2)"; }
+    [ -z "$(sort -u old.txt | comm -23 - <(sort -u got.txt))" ] || fail "$1 lost an old entry ($2)"
+    local end
+    end=$(tail -c 3 "$HOST/$1" | od -An -c)
+    [ "$end" = "$(tail -c 3 "states/$1.new" | od -An -c)" ] || [ "$end" = "$(tail -c 3 "states/$1.old" | od -An -c)" ] ||
+        fail "$1 ends short ($2)"
+}

@@ -43,46 +43,16 @@ trace_ops trace.txt "$BIN/scalinst" "$ARGS"
 
 # The states of the catalogue and the list file: the host's, the one after each replacement
 # (seen by killing the run just after each rename), and the last.
+HOST=inst
+STATE_FILES="FONTS.FNX SCALINST.DAT"
 mkdir states
-keep_state() { # keep_state FILE TAG
-    cp "inst/$1" "states/$1.$2"
-}
 cp pk/host/FONTS.FNX states/FONTS.FNX.old
 cp pk/host/SCALINST.DAT states/SCALINST.DAT.old
 cp clean/FONTS.FNX states/FONTS.FNX.new
 cp clean/SCALINST.DAT states/SCALINST.DAT.new
-for p in $(awk '$1 != "alloc" { pos++; if ($1 == "rename") print pos + 1 }' trace.txt); do
-    install "kill:$p"
-    keep_state FONTS.FNX "$p"
-    keep_state SCALINST.DAT "$p"
-done
-one_of_states() { # one_of_states FILE WHAT
-    local s
-    [ -e "inst/$1" ] || fail "$1 lost ($2)"
-    for s in states/"$1".*; do cmp -s "inst/$1" "$s" && return 0; done
-    "$BIN/fnxdump" "inst/$1" >&2 || true
-    fail "$1 is neither an old nor a new one ($2)"
-}
+keep_states install
 "$BIN/fnxdump" states/FONTS.FNX.old > /dev/null
 for s in states/FONTS.FNX.*; do "$BIN/fnxdump" "$s" > /dev/null || fail "state $s is no catalogue"; done
-
-# whole FILE WHAT: after a typeface failed, the catalogue or list file holds every old entry
-# and only entries of the old or the new one, and reads whole.
-entries() { # entries FILE: one line per record or list line
-    case $1 in
-    *FNX*) "$BIN/fnxdump" "$1" | grep -v '^count ' ;;
-    *) tr -d '\r' < "$1" ;;
-    esac
-}
-whole() {
-    [ -e "inst/$1" ] || fail "$1 lost ($2)"
-    entries "inst/$1" > got.txt || fail "$1 does not read ($2)"
-    entries "states/$1.old" > old.txt
-    entries "states/$1.new" | cat - old.txt | sort -u > any.txt
-    [ -z "$(sort -u got.txt | comm -23 - any.txt)" ] || { cat got.txt >&2; fail "$1 holds a foreign entry ($2)"; }
-    [ -z "$(sort -u old.txt | comm -23 - <(sort -u got.txt))" ] || fail "$1 lost an old entry ($2)"
-    [ "$(tail -c 3 "inst/$1" | od -An -c)" = "$(tail -c 3 "states/$1.new" | od -An -c)" ] || fail "$1 ends short ($2)"
-}
 
 # judge WHAT: the outcome of one run under a fault.
 judge() {
