@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace karsel::common {
@@ -377,6 +380,35 @@ TEST(Files, DriveHooksMayRetry)
     EXPECT_EQ(doneToken, 77);
     SetDriveHooks(nullptr, nullptr);
     unsetenv("KARSEL_DRIVE_M");
+}
+
+TEST(Files, ConsoleDeviceReadsStopAtCtrlC)
+{
+    FilesFolder t;
+    int master = -1, slave = -1;
+    char name[64];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    std::string device(name);
+    t.Setting("KARSEL_DRIVE_P", device.substr(0, device.rfind('/')));
+    FileHandle h = OpenFile(String("P:\\" + device.substr(device.rfind('/') + 1)), FileMode::read);
+    ASSERT_NE(h, kNoFile);
+    ASSERT_EQ(::write(master, "xy", 2), 2);
+    std::uint8_t buf[8];
+    EXPECT_EQ(ReadBytes(h, std::span<std::uint8_t>(buf, 2)), 2u);  // a byte at a time until n are in
+    EXPECT_EQ(buf[1], 'y');
+    SetBreakFlag(false);
+    ASSERT_EQ(::write(master, "ab\x03", 3), 3);
+    EXPECT_EQ(ReadBytes(h, buf), 0u);
+    EXPECT_EQ(FileStatus(), fstatus::endOfFile);
+    EXPECT_TRUE(BreakFlag());
+    CloseFile(h);
+    ::close(slave);
+    ::close(master);
+    unsetenv("KARSEL_DRIVE_P");
 }
 
 TEST(Files, CtrlBreakOnlySetsTheFlag)

@@ -6,7 +6,8 @@ namespace karsel::menutool {
 UpperCaseMap GlblDefault::plainUpperCaseMap()
 {
     UpperCaseMap map{};
-    for (int c = 0; c < 256; ++c) map[c] = static_cast<Byte>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    for (int c = 0; c < 256; ++c)
+        map[c] = static_cast<Byte>(c >= 'a' && c <= 'z' ? c - 32 : c);
     return map;
 }
 
@@ -16,4 +17,4 @@ GlblDefault::GlblDefault(std::span<const Byte> record) : record_(record.begin(),
         upper_[c] = record_[kUpperCaseMapOffset + c];
 }
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

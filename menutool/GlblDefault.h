@@ -14,7 +14,7 @@ inline constexpr std::size_t kUpperCaseMapOffset = 186;
 inline constexpr std::size_t kMinDefaultsSize = kUpperCaseMapOffset + 256;
 
 class GlblDefault {
-public:
+  public:
     GlblDefault() = default;
     // Keeps a copy of the record's bytes (the value without its length word).
     explicit GlblDefault(std::span<const Byte> record);
@@ -24,12 +24,12 @@ public:
     // entries (letters a to z upper-cased, everything else unchanged).
     [[nodiscard]] const UpperCaseMap& upperCaseMap() const { return upper_; }
 
-private:
+  private:
     Bytes record_;
     UpperCaseMap upper_ = plainUpperCaseMap();
 
-public:
+  public:
     [[nodiscard]] static UpperCaseMap plainUpperCaseMap();
 };
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

@@ -62,6 +62,16 @@ std::string report(std::vector<std::string> history, unsigned line, std::string_
     return r + field + std::string(detail) + "\r\n";
 }
 
+// The last two lines of a report: the line number and the message field.
+std::string ending(unsigned line, std::string_view message)
+{
+    std::string field(message);
+    field.resize(63, ' ');
+    return "***** ERROR *****   Line# " + std::to_string(line) + "\r\n" + field + "\r\n";
+}
+
+bool endsWith(const std::string& s, const std::string& tail) { return s.ends_with(tail); }
+
 TEST(MenuSpecReader, ReadsATree)
 {
     const std::string text =
@@ -278,15 +288,16 @@ TEST(MenuSpecReader, Limits)
     std::string text = "(";
     for (int i = 0; i < 17; ++i) text += " \"p\" DISPLAY-ONLY\r\n";
     Parsed p = parse(text + " )");
-    EXPECT_NE(p.reader->report().find("Too many picks.  No more than 16 per menu allowed"), std::string::npos);
+    EXPECT_TRUE(endsWith(p.reader->report(), ending(17, "Too many picks.  No more than 16 per menu allowed")))
+        << p.reader->report();
 
-    // The 252nd menu.
+    // The 252nd menu (the root and the first submenu share line 1).
     text = "( \"root\"";
     for (int i = 0; i < 251; ++i) text += " ( \"m\"\r\n";
     
     p = parse(text);
     EXPECT_EQ(p.progress.size(), 252u);
-    EXPECT_NE(p.reader->report().find("OUT OF MEMORY,  Menu too complex"), std::string::npos);
+    EXPECT_TRUE(endsWith(p.reader->report(), ending(251, "OUT OF MEMORY,  Menu too complex"))) << p.reader->report();
 
     // 251 menus are fine; a submenu given twice still counts.
     text = "( \"root\" ( \"first\" ) ( \"second\" ) DISPLAY-ONLY \"p\" \"its text\"\r\n";
@@ -310,8 +321,8 @@ TEST(MenuSpecReader, Limits)
     }
     p = parse(text);
     EXPECT_EQ(p.reader->menuCount(), 147u);
-    EXPECT_EQ(p.reader->lineNumber(), 146u * 17 + 1 + 5);  // the 2341st pick is the 5th of the last menu
-    EXPECT_NE(p.reader->report().find("OUT OF MEMORY,  Menu too complex"), std::string::npos);
+    // The 2341st pick is the 5th of the last menu.
+    EXPECT_TRUE(endsWith(p.reader->report(), ending(146 * 17 + 1 + 5, "OUT OF MEMORY,  Menu too complex")));
 
     // A pool that runs out: 254 names of 255 stored bytes each.
     text = "(";

@@ -15,14 +15,20 @@ constexpr std::size_t kQueryColumn = 5;
 constexpr std::size_t kDescriptionIndent = 5;
 constexpr std::size_t kMaxText = 255;
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 std::string_view actionWord(ExitAction action)
 {
     switch (action) {
-    case ExitAction::Stay: return "Stay";
-    case ExitAction::GoUp: return "GoUp";
-    case ExitAction::Quit: break;
+    case ExitAction::Stay:
+        return "Stay";
+    case ExitAction::GoUp:
+        return "GoUp";
+    case ExitAction::Quit:
+        break;
     }
     return "Quit";
 }
@@ -35,30 +41,35 @@ struct Level {
 };
 
 class TreeWalk {
-public:
+  public:
     TreeWalk(SeedMenu& seed, SpecOutput& out) : seed_(seed), out_(out), open_(0x10000, false) {}
 
     bool run()
     {
-        if (!openMenu(0)) return false;
+        if (!openMenu(0))
+            return false;
         while (!stack_.empty()) {
             Level& level = stack_.back();
             if (level.next == level.entry.pickCount) {
-                if (!closeMenu()) return false;
+                if (!closeMenu())
+                    return false;
                 continue;
             }
             const PickEntry pick = level.entry.picks[level.next++];
-            if (!writePick(pick)) return false;
-            if (pick.submenu != kNone && !open_[pick.submenu] && !openMenu(pick.submenu)) return false;
+            if (!writePick(pick))
+                return false;
+            if (pick.submenu != kNone && !open_[pick.submenu] && !openMenu(pick.submenu))
+                return false;
         }
         return true;
     }
 
-private:
+  private:
     bool openMenu(std::uint16_t m)
     {
         out_.menuStarted(m);
-        if (!out_.write(std::string(stack_.size(), ' ') + "(" + std::string(kLineEnd))) return false;
+        if (!out_.write(std::string(stack_.size(), ' ') + "(" + std::string(kLineEnd)))
+            return false;
         open_[m] = true;
         stack_.push_back({m, seed_.loadMenuEntry(m)});
         return true;
@@ -74,19 +85,20 @@ private:
     bool writePick(const PickEntry& pick)
     {
         const std::string name = seed_.getString(StringGroup::Names, pick.name);
-        const std::string description =
-            pick.hasDescription ? seed_.getString(StringGroup::Descriptions, pick.description) : std::string();
+        const std::string description = pick.hasDescription
+                                            ? seed_.getString(StringGroup::Descriptions, pick.description)
+                                            : std::string();
         const std::string sentence = keyToText(seed_, pick.sentenceKey);
         return out_.write(pickLines(pick, name, description, sentence, stack_.size()));
     }
 
     SeedMenu& seed_;
     SpecOutput& out_;
-    std::vector<bool> open_;  // menus open on the current walk, by tree index
+    std::vector<bool> open_; // menus open on the current walk, by tree index
     std::vector<Level> stack_;
 };
 
-}  // namespace
+} // namespace
 
 std::string escapeSpecText(std::string_view text)
 {
@@ -102,17 +114,20 @@ std::string escapeSpecText(std::string_view text)
             out.push_back(ch);
         }
     }
-    if (out.size() > kMaxText) out.resize(kMaxText);
+    if (out.size() > kMaxText)
+        out.resize(kMaxText);
     return out;
 }
 
 std::string markHotKey(std::string_view name, std::uint8_t position, std::uint8_t hotKey)
 {
     std::string out(name);
-    if (out.empty()) return out;
+    if (out.empty())
+        return out;
     const bool within = position >= 1 && position <= out.size();
     if (within && static_cast<Byte>(upperAscii(out[position - 1u])) == hotKey) {
-        if (position > 1) out.insert(position - 1u, "~");
+        if (position > 1)
+            out.insert(position - 1u, "~");
         return out;
     }
     // A position of 0 stands in front of the name, like position 1.
@@ -127,7 +142,8 @@ std::string pickLines(const PickEntry& pick, std::string_view name, std::string_
     const std::string indent(depth, ' ');
     const std::string written = escapeSpecText(markHotKey(name, pick.hotKeyPos, pick.hotKeyChar));
     std::string line = indent + "\"" + written + "\" ";
-    if (written.size() < kNameColumn) line.append(kNameColumn - written.size(), ' ');
+    if (written.size() < kNameColumn)
+        line.append(kNameColumn - written.size(), ' ');
     const std::string query = std::to_string(pick.queryValue);
     line.append(actionWord(pick.exitAction)).append("  ?=").append(query);
     // A sentence with an empty command is the default one and is left out. A query value of
@@ -138,13 +154,19 @@ std::string pickLines(const PickEntry& pick, std::string_view name, std::string_
     }
     line.append(kLineEnd);
     line.append(indent).append(kDescriptionIndent, ' ');
-    if (pick.hasDescription) line.append("\"").append(escapeSpecText(description)).append("\"");
-    else if (pick.statusOnly) line.append("STATUS-ONLY");
-    else line.append("DISPLAY-ONLY");
+    if (pick.hasDescription)
+        line.append("\"").append(escapeSpecText(description)).append("\"");
+    else if (pick.statusOnly)
+        line.append("STATUS-ONLY");
+    else
+        line.append("DISPLAY-ONLY");
     line.append(kLineEnd);
     return line;
 }
 
-bool writeMenuSpec(SeedMenu& seed, SpecOutput& out) { return TreeWalk(seed, out).run(); }
+bool writeMenuSpec(SeedMenu& seed, SpecOutput& out)
+{
+    return TreeWalk(seed, out).run();
+}
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

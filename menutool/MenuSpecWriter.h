@@ -13,7 +13,7 @@ namespace karsel::menutool {
 
 // Where the text goes (a file or the console).
 class SpecOutput {
-public:
+  public:
     virtual ~SpecOutput() = default;
     // Takes the next piece of text; false when it could not be written whole.
     [[nodiscard]] virtual bool write(std::string_view text) = 0;
@@ -37,7 +37,8 @@ public:
 
 // The two lines of one pick at the given depth (the depth of its menu plus one), each ending
 // in CR LF. `sentence` is the "{/ group;command}" text of the pick's key.
-[[nodiscard]] std::string pickLines(const PickEntry& pick, std::string_view name, std::string_view description,
-                                    std::string_view sentence, std::size_t depth);
+[[nodiscard]] std::string pickLines(const PickEntry& pick, std::string_view name,
+                                    std::string_view description, std::string_view sentence,
+                                    std::size_t depth);
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

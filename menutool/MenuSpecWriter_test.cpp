@@ -13,15 +13,17 @@ namespace {
 std::string lines(std::initializer_list<std::string_view> ls)
 {
     std::string out;
-    for (std::string_view l : ls) out.append(l).append("\r\n");
+    for (std::string_view l : ls)
+        out.append(l).append("\r\n");
     return out;
 }
 
 class StringOutput final : public SpecOutput {
-public:
+  public:
     bool write(std::string_view text) override
     {
-        if (failAfter == 0) return false;
+        if (failAfter == 0)
+            return false;
         --failAfter;
         text_.append(text);
         return true;
@@ -37,10 +39,12 @@ std::string writeSeed(std::string_view description, std::vector<std::uint16_t>* 
     std::string error;
     std::unique_ptr<mkmenu::OpenSeed> s = mkmenu::openSeedText(description, error);
     EXPECT_TRUE(s) << error;
-    if (!s) return {};
+    if (!s)
+        return {};
     StringOutput out;
     EXPECT_TRUE(writeMenuSpec(s->seed, out));
-    if (menus) *menus = out.menus;
+    if (menus)
+        *menus = out.menus;
     return out.text_;
 }
 
@@ -53,13 +57,16 @@ TEST(MenuSpecWriter, HotKeyMarkers)
         const char* written;
     };
     const Case cases[] = {
-        {"Open", 1, 'O', "Open"},      {"open", 1, 'O', "open"},     {"Open", 3, 'E', "Op~en"},
-        {"Open", 1, 'X', "~~XOpen"},   {"Open", 2, 'x', "O~~xpen"},  {"Open", 5, 'X', "Open~~X"},
-        {"Open", 200, 'N', "Open~~N"}, {"Open", 0, 'O', "~~OOpen"},  {"a1", 2, '1', "a~1"},
-        {"", 1, 'A', ""},              {"Open", 4, 'n', "Ope~~nn"},
+        {"Open", 1, 'O', "Open"},      {"open", 1, 'O', "open"},
+        {"Open", 3, 'E', "Op~en"},     {"Open", 1, 'X', "~~XOpen"},
+        {"Open", 2, 'x', "O~~xpen"},   {"Open", 5, 'X', "Open~~X"},
+        {"Open", 200, 'N', "Open~~N"}, {"Open", 0, 'O', "~~OOpen"},
+        {"a1", 2, '1', "a~1"},         {"", 1, 'A', ""},
+        {"Open", 4, 'n', "Ope~~nn"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(markHotKey(c.name, c.pos, static_cast<std::uint8_t>(c.key)), c.written) << c.name << " " << +c.pos;
+        EXPECT_EQ(markHotKey(c.name, c.pos, static_cast<std::uint8_t>(c.key)), c.written)
+            << c.name << " " << +c.pos;
 }
 
 TEST(MenuSpecWriter, Escapes)
@@ -71,7 +78,7 @@ TEST(MenuSpecWriter, Escapes)
         expected += "\\0" + std::string(c < 10 ? "0" : "") + std::to_string(c);
     }
     all += "\"\xFF\\1\x7F";
-    expected += "\\034\\255\\1\x7F";  // the backslash and 127 stay as they are
+    expected += "\\034\\255\\1\x7F"; // the backslash and 127 stay as they are
     EXPECT_EQ(escapeSpecText(all), expected);
     EXPECT_EQ(escapeSpecText(std::string(100, '"')).size(), 255u);
     EXPECT_EQ(escapeSpecText("plain text"), "plain text");
@@ -98,7 +105,8 @@ TEST(MenuSpecWriter, PickLayout)
     };
     for (const Case& c : cases) {
         p.queryValue = c.query;
-        EXPECT_EQ(pickLines(p, "Name", "Text", c.sentence, 2), lines({c.first, "       \"Text\""})) << c.query;
+        EXPECT_EQ(pickLines(p, "Name", "Text", c.sentence, 2), lines({c.first, "       \"Text\""}))
+            << c.query;
     }
 }
 
@@ -114,9 +122,11 @@ TEST(MenuSpecWriter, NameColumnAndDescriptionKinds)
     p.hasDescription = false;
     EXPECT_EQ(pickLines(p, n26, "", "", 1), lines({" \"" + n26 + "\" GoUp  ?=0", "      DISPLAY-ONLY"}));
     p.statusOnly = true;
-    EXPECT_EQ(pickLines(p, "A", "", "", 0), lines({"\"A\"                         GoUp  ?=0", "     STATUS-ONLY"}));
-    p.hasDescription = true;  // a description wins over status-only
-    EXPECT_EQ(pickLines(p, "A", "x\"y", "", 0), lines({"\"A\"                         GoUp  ?=0", "     \"x\\034y\""}));
+    EXPECT_EQ(pickLines(p, "A", "", "", 0),
+              lines({"\"A\"                         GoUp  ?=0", "     STATUS-ONLY"}));
+    p.hasDescription = true; // a description wins over status-only
+    EXPECT_EQ(pickLines(p, "A", "x\"y", "", 0),
+              lines({"\"A\"                         GoUp  ?=0", "     \"x\\034y\""}));
 }
 
 TEST(MenuSpecWriter, NestedTree)
@@ -146,23 +156,23 @@ TEST(MenuSpecWriter, NestedTree)
 TEST(MenuSpecWriter, DepthFirstOrderLinksAndCycles)
 {
     std::vector<std::uint16_t> menus;
-    const std::string text = writeSeed(
-        "sentence \"Edit;AB\"\n"
-        "sentence \"Edit;BA\"\n"  // same hash: key + 1
-        "sentence \"Basics;\"\n"
-        "base\nmenu\npick \"Base pick\"\n"
-        "tree 700\n"
-        "menu\n"
-        "pick \"One\" sub 1 sentence \"Edit;BA\"\n"
-        "pick \"Two\" sub 3 sentence \"Basics;\"\n"
-        "pick \"Base\" link 0 sentence \"Edit;AB\"\n"  // a link into the base menus
-        "menu\n"
-        "pick \"Deep\" sub 2 desc \"\"\n"
-        "menu\n"
-        "pick \"Loop\" link 1 status-only\n"  // back to the root: not followed
-        "menu\n"
-        "pick \"Last\" goup\n",
-        &menus);
+    const std::string text =
+        writeSeed("sentence \"Edit;AB\"\n"
+                  "sentence \"Edit;BA\"\n" // same hash: key + 1
+                  "sentence \"Basics;\"\n"
+                  "base\nmenu\npick \"Base pick\"\n"
+                  "tree 700\n"
+                  "menu\n"
+                  "pick \"One\" sub 1 sentence \"Edit;BA\"\n"
+                  "pick \"Two\" sub 3 sentence \"Basics;\"\n"
+                  "pick \"Base\" link 0 sentence \"Edit;AB\"\n" // a link into the base menus
+                  "menu\n"
+                  "pick \"Deep\" sub 2 desc \"\"\n"
+                  "menu\n"
+                  "pick \"Loop\" link 1 status-only\n" // back to the root: not followed
+                  "menu\n"
+                  "pick \"Last\" goup\n",
+                  &menus);
     EXPECT_EQ(text, lines({
                         "(",
                         " \"One\"                       Quit  ?=0    {/ Edit;BA}",
@@ -190,18 +200,18 @@ TEST(MenuSpecWriter, DepthFirstOrderLinksAndCycles)
 
 TEST(MenuSpecWriter, EscapedNamesAndDescriptionsFromTheSeed)
 {
-    const std::string text = writeSeed(
-        "tree 700\nmenu\n"
-        "pick \"Tab\\009Quote\\034\" desc \"back\\\\slash \\127 and \\255\"\n");
-    EXPECT_EQ(text, lines({"(", " \"Tab\\009Quote\\034\"          Quit  ?=0", "      \"back\\slash \x7F and \\255\"", ")"}));
+    const std::string text =
+        writeSeed("tree 700\nmenu\n"
+                  "pick \"Tab\\009Quote\\034\" desc \"back\\\\slash \\127 and \\255\"\n");
+    EXPECT_EQ(text, lines({"(", " \"Tab\\009Quote\\034\"          Quit  ?=0",
+                           "      \"back\\slash \x7F and \\255\"", ")"}));
 }
 
 TEST(MenuSpecWriter, WithoutTree700TheFirstTreeIsWritten)
 {
-    const std::string text = writeSeed(
-        "base\nmenu\npick \"Base\"\n"
-        "tree 100\nmenu\npick \"First\" sub 1\nmenu\npick \"Below\" link 0\n"
-        "tree 200\nmenu\npick \"Second\"\n");
+    const std::string text = writeSeed("base\nmenu\npick \"Base\"\n"
+                                       "tree 100\nmenu\npick \"First\" sub 1\nmenu\npick \"Below\" link 0\n"
+                                       "tree 200\nmenu\npick \"Second\"\n");
     EXPECT_EQ(text, lines({"(", " \"First\"                     Quit  ?=0", "      DISPLAY-ONLY", " (",
                            "  \"Below\"                     Quit  ?=0", "       DISPLAY-ONLY", " )", ")"}));
 }
@@ -217,5 +227,5 @@ TEST(MenuSpecWriter, StopsAtTheFirstRefusedWrite)
     EXPECT_EQ(out.text_, lines({"(", " \"a\"                         Quit  ?=0", "      DISPLAY-ONLY"}));
 }
 
-}  // namespace
-}  // namespace karsel::menutool
+} // namespace
+} // namespace karsel::menutool

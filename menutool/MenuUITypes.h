@@ -23,12 +23,12 @@ inline constexpr std::uint16_t kHeaderId = 0;
 inline constexpr std::uint16_t kValueType = 10;
 inline constexpr std::uint16_t kGlobalDefaultsId = 16001;
 inline constexpr std::uint16_t kSeedKind = 0x00DA;     // kind accepted when reading a seed
-inline constexpr std::uint16_t kMenuFileKind = 0xDA01;  // kind written into menu files
+inline constexpr std::uint16_t kMenuFileKind = 0xDA01; // kind written into menu files
 inline constexpr std::uint16_t kWantedTreeId = 700;
 
-inline constexpr std::uint16_t kNone = 0xFFFF;  // no submenu, no sentence, no template
+inline constexpr std::uint16_t kNone = 0xFFFF; // no submenu, no sentence, no template
 inline constexpr std::size_t kMaxPicks = 16;
-inline constexpr std::size_t kTreeEntries = 9;  // entry 0 (base menus) and trees 1 to 8
+inline constexpr std::size_t kTreeEntries = 9; // entry 0 (base menus) and trees 1 to 8
 inline constexpr std::size_t kMaxTreeMenus = 251;
 
 // Pick flags.
@@ -53,7 +53,7 @@ struct TreeEntry {
     std::uint16_t menuCount = 0;
     std::uint32_t pickAreaOffset = 0;
     std::uint16_t pickAreaSize = 0;
-    std::array<Byte, 4> reserved{};  // carried over unchanged
+    std::array<Byte, 4> reserved{}; // carried over unchanged
     bool operator==(const TreeEntry&) const = default;
 };
 
@@ -66,7 +66,7 @@ struct MenuFileHeader {
     std::uint16_t extraStringsSize = 0;
     std::uint16_t sentenceCount = 0;
     std::uint32_t sentenceTableOffset = 0;
-    std::array<Byte, 6> reserved{};  // carried over unchanged
+    std::array<Byte, 6> reserved{}; // carried over unchanged
     std::uint16_t treeCount = 0;
     std::array<TreeEntry, kTreeEntries> trees{};
     bool operator==(const MenuFileHeader&) const = default;
@@ -78,7 +78,7 @@ struct MenuRec {
     std::uint8_t byte2 = 0;
     std::uint8_t byte3 = 1;
     std::uint16_t pickCount = 0;
-    std::uint16_t pickOffset = 0;  // relative to the entry's pick area offset
+    std::uint16_t pickOffset = 0; // relative to the entry's pick area offset
     std::uint8_t width = 0;
     std::uint8_t templateByte = 0;
     bool operator==(const MenuRec&) const = default;
@@ -90,7 +90,7 @@ struct PickRec {
     std::uint16_t templateWord = kNoTemplateWord;
     std::uint16_t sentenceKey = kNone;
     std::uint16_t queryValue = 0;
-    std::uint16_t submenu = kNone;  // global menu index
+    std::uint16_t submenu = kNone; // global menu index
     std::uint8_t hotKeyPos = 1;
     std::uint8_t hotKeyChar = 0;
     std::uint16_t nameId = 0;
@@ -104,7 +104,7 @@ struct SentenceEntry {
     std::uint16_t key = 0;
     std::uint16_t reserved2 = 0;
     std::uint16_t nameId = 0;
-    std::uint16_t templateMenu = kNone;  // global menu index
+    std::uint16_t templateMenu = kNone; // global menu index
     std::uint16_t reserved8 = 0;
     bool operator==(const SentenceEntry&) const = default;
 };
@@ -193,7 +193,7 @@ struct PickEntry {
     ExitAction exitAction = ExitAction::Quit;
     bool hasDescription = true;
     bool statusOnly = false;
-    std::uint16_t submenu = kNone;  // index within the tree (0 = root), or kNone
+    std::uint16_t submenu = kNone; // index within the tree (0 = root), or kNone
     bool operator==(const PickEntry&) const = default;
 };
 
@@ -211,7 +211,7 @@ struct MenuEntry {
 // selected tree.
 struct MenuLocation {
     std::size_t entry = 0;  // tree entry number in the header
-    std::uint16_t menu = 0;  // menu number within that entry
+    std::uint16_t menu = 0; // menu number within that entry
 };
 [[nodiscard]] MenuLocation locateMenu(std::uint16_t globalIndex, std::uint16_t n0, std::size_t selectedEntry);
 
@@ -233,4 +233,4 @@ inline constexpr std::uint16_t kKeyHashMask = 0xFFF8;
 // is its offset in the section, so id 0 is the empty string.
 inline constexpr std::size_t kMaxStoredString = 255;
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

@@ -55,7 +55,7 @@ TEST(MenuUITypes, RecordsRoundTripAndKeepTheirLayout)
     p.commandData = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     const Bytes pb = encodePickRec(p);
     const Bytes expected = {0x14, 0x04, 0x03, 0x02, 0x08, 0x10, 0x39, 0x30, 7, 0, 3, 'T', 0x02, 0x01,
-                            0x04, 0x03, 1,    2,    3,    4,    5,    6,    7,    8, 9, 10, 11, 12};
+                            0x04, 0x03, 1,    2,    3,    4,    5,    6,    7, 8, 9, 10,  11,   12};
     EXPECT_EQ(pb, expected);
     EXPECT_EQ(decodePickRec(pb), p);
 
@@ -89,7 +89,8 @@ TEST(MenuUITypes, ExitActionReading)
         {0x0007, ExitAction::Stay}, {0x0006, ExitAction::Quit}, {0x0000, ExitAction::Quit},
         {0x0610, ExitAction::Quit},
     };
-    for (const Case& c : cases) EXPECT_EQ(exitActionOf(c.flags), c.action) << c.flags;
+    for (const Case& c : cases)
+        EXPECT_EQ(exitActionOf(c.flags), c.action) << c.flags;
     EXPECT_EQ(exitFlag(ExitAction::Stay), 0x0001);
     EXPECT_EQ(exitFlag(ExitAction::GoUp), 0x0002);
     EXPECT_EQ(exitFlag(ExitAction::Quit), 0x0004);
@@ -103,12 +104,12 @@ TEST(MenuUITypes, PickEntryFromRecord)
     r.nameId = 9;
     const std::uint16_t n0 = 3;
     PickEntry p = pickEntryFromRecord(r, n0);
-    EXPECT_EQ(p.submenu, 2);  // global 5 is menu 2 of the tree
+    EXPECT_EQ(p.submenu, 2); // global 5 is menu 2 of the tree
     EXPECT_EQ(p.exitAction, ExitAction::Stay);
     EXPECT_FALSE(p.hasDescription);
     EXPECT_TRUE(p.statusOnly);
     EXPECT_EQ(p.name, 9);
-    r.submenu = 2;  // a base menu: not part of the tree
+    r.submenu = 2; // a base menu: not part of the tree
     EXPECT_EQ(pickEntryFromRecord(r, n0).submenu, kNone);
     r.submenu = kNone;
     EXPECT_EQ(pickEntryFromRecord(r, n0).submenu, kNone);
@@ -150,17 +151,18 @@ TEST(MenuUITypes, NameHashUpperCasesAndFolds)
 TEST(MenuUITypes, GlobalDefaultsUpperCaseMap)
 {
     Bytes record(kMinDefaultsSize, 0);
-    for (int c = 0; c < 256; ++c) record[kUpperCaseMapOffset + c] = static_cast<Byte>(c);
+    for (int c = 0; c < 256; ++c)
+        record[kUpperCaseMapOffset + c] = static_cast<Byte>(c);
     record[kUpperCaseMapOffset + 'q'] = 'Q';
     const GlblDefault d(record);
     EXPECT_EQ(d.bytes(), record);
     EXPECT_EQ(d.upperCaseMap()['q'], 'Q');
-    EXPECT_EQ(d.upperCaseMap()['a'], 'a');  // the record's own map, not the plain one
+    EXPECT_EQ(d.upperCaseMap()['a'], 'a'); // the record's own map, not the plain one
     // A record too short for the map keeps the plain map for what it lacks.
     const GlblDefault shortRecord(Bytes(kUpperCaseMapOffset + 100, 0));
     EXPECT_EQ(shortRecord.upperCaseMap()['a'], 0);
     EXPECT_EQ(shortRecord.upperCaseMap()['z'], 'Z');
 }
 
-}  // namespace
-}  // namespace karsel::menutool
+} // namespace
+} // namespace karsel::menutool

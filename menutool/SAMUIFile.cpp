@@ -5,22 +5,20 @@
 #include <utility>
 #include <vector>
 
-#include "menutool/TextBlock.h"
 #include "common/Files.h"
 #include "common/RscFormat.h"
 #include "common/RscMgr.h"
 #include "common/RscMgrFile.h"
 #include "common/RscMgrTypes.h"
-#include "common/RscMgr.h"
-#include "common/RscMgrFile.h"
-#include "common/RscMgrTypes.h"
+#include "menutool/TextBlock.h"
 
 namespace karsel::menutool {
 
 std::size_t MemorySource::readAt(std::uint64_t offset, std::span<Byte> out)
 {
     ++reads_;
-    if (offset >= bytes_.size()) return 0;
+    if (offset >= bytes_.size())
+        return 0;
     const std::size_t n = std::min<std::size_t>(out.size(), bytes_.size() - static_cast<std::size_t>(offset));
     std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, out.begin());
     return n;
@@ -34,7 +32,8 @@ const BlockCache::Block& BlockCache::block(std::uint64_t start)
             b.lastUse = ++clock_;
             return b;
         }
-        if (b.lastUse < oldest->lastUse) oldest = &b;
+        if (b.lastUse < oldest->lastUse)
+            oldest = &b;
     }
     oldest->start = start;
     oldest->size = inner_.readAt(start, oldest->data);
@@ -49,18 +48,22 @@ std::size_t BlockCache::readAt(std::uint64_t offset, std::span<Byte> out)
         const std::uint64_t at = offset + done;
         const Block& b = block(at - at % kBlockSize);
         const std::size_t within = static_cast<std::size_t>(at % kBlockSize);
-        if (within >= b.size) break;  // the end of the file (or a read error) lies here
+        if (within >= b.size)
+            break; // the end of the file (or a read error) lies here
         const std::size_t n = std::min(out.size() - done, b.size - within);
-        std::copy_n(b.data.begin() + static_cast<std::ptrdiff_t>(within), n, out.begin() + static_cast<std::ptrdiff_t>(done));
+        std::copy_n(b.data.begin() + static_cast<std::ptrdiff_t>(within), n,
+                    out.begin() + static_cast<std::ptrdiff_t>(done));
         done += n;
-        if (b.size < kBlockSize && within + n >= b.size) break;
+        if (b.size < kBlockSize && within + n >= b.size)
+            break;
     }
     return done;
 }
 
 std::string stringInSection(std::span<const Byte> section, std::uint16_t id)
 {
-    if (id == 0 || id >= section.size()) return {};
+    if (id == 0 || id >= section.size())
+        return {};
     const std::size_t stored = std::min<std::size_t>(section[id], section.size() - id - 1);
     return decompressText(section.subspan(id + 1, stored), kMaxStoredString);
 }
@@ -88,18 +91,20 @@ LoadedMenu SeedMenu::loadMenu(std::uint16_t globalIndex)
     const TreeEntry& tree = header_.trees[at.entry];
     LoadedMenu menu;
     std::array<Byte, MenuRec::kSize> recBytes{};
-    encodeFields(kMenuRecFields, menu.rec, recBytes);  // unread bytes keep the defaults
+    encodeFields(kMenuRecFields, menu.rec, recBytes); // unread bytes keep the defaults
     (void)source_.readAt(std::uint64_t{tree.menuDirOffset} + MenuRec::kSize * at.menu, recBytes);
     menu.rec = *decodeMenuRec(recBytes);
     menu.pickCount = std::min<std::size_t>(menu.rec.pickCount, kMaxPicks);
 
     std::array<Byte, PickRec::kSize * kMaxPicks> pickBytes{};
     for (std::size_t i = 0; i < kMaxPicks; ++i)
-        encodeFields(kPickRecFields, PickRec{}, std::span<Byte>(pickBytes).subspan(i * PickRec::kSize, PickRec::kSize));
+        encodeFields(kPickRecFields, PickRec{},
+                     std::span<Byte>(pickBytes).subspan(i * PickRec::kSize, PickRec::kSize));
     const std::span<Byte> wanted = std::span<Byte>(pickBytes).first(menu.pickCount * PickRec::kSize);
     (void)source_.readAt(std::uint64_t{tree.pickAreaOffset} + menu.rec.pickOffset, wanted);
     for (std::size_t i = 0; i < menu.pickCount; ++i)
-        menu.picks[i] = *decodePickRec(std::span<const Byte>(pickBytes).subspan(i * PickRec::kSize, PickRec::kSize));
+        menu.picks[i] =
+            *decodePickRec(std::span<const Byte>(pickBytes).subspan(i * PickRec::kSize, PickRec::kSize));
     return menu;
 }
 
@@ -110,34 +115,40 @@ MenuEntry SeedMenu::loadMenuEntry(std::uint16_t m)
     MenuEntry entry;
     entry.pickCount = static_cast<std::uint16_t>(loaded.pickCount);
     entry.width = loaded.rec.width;
-    for (std::size_t i = 0; i < loaded.pickCount; ++i) entry.picks[i] = pickEntryFromRecord(loaded.picks[i], n0);
+    for (std::size_t i = 0; i < loaded.pickCount; ++i)
+        entry.picks[i] = pickEntryFromRecord(loaded.picks[i], n0);
     return entry;
 }
 
 std::string SeedMenu::getString(StringGroup group, std::uint16_t id)
 {
-    if (id == 0) return {};
+    if (id == 0)
+        return {};
     const TreeEntry& tree = header_.trees[selected_];
     const std::uint32_t offset = group == StringGroup::Names ? tree.namesOffset : tree.descriptionsOffset;
     std::array<Byte, 256> buffer{};
     const std::size_t got = source_.readAt(std::uint64_t{offset} + id, buffer);
-    if (got == 0) return {};
+    if (got == 0)
+        return {};
     const std::size_t stored = std::min<std::size_t>(buffer[0], got - 1);
     return decompressText(std::span<const Byte>(buffer).subspan(1, stored), kMaxStoredString);
 }
 
 std::optional<SentenceEntry> SeedMenu::sentenceEntry(std::uint16_t k)
 {
-    if (k == 0 || k > header_.sentenceCount) return std::nullopt;
+    if (k == 0 || k > header_.sentenceCount)
+        return std::nullopt;
     std::array<Byte, SentenceEntry::kSize> bytes{};
     const std::uint64_t at = std::uint64_t{header_.sentenceTableOffset} + SentenceEntry::kSize * (k - 1u);
-    if (source_.readAt(at, bytes) != bytes.size()) return std::nullopt;
+    if (source_.readAt(at, bytes) != bytes.size())
+        return std::nullopt;
     return decodeSentenceEntry(bytes);
 }
 
 std::string SeedMenu::sentenceName(std::uint16_t id)
 {
-    if (id == 0) return {};
+    if (id == 0)
+        return {};
     if (!sentenceNames_) {
         Bytes section(header_.sentenceNamesSize, 0);
         section.resize(source_.readAt(header_.sentenceNamesOffset, section));
@@ -146,7 +157,10 @@ std::string SeedMenu::sentenceName(std::uint16_t id)
     return stringInSection(*sentenceNames_, id);
 }
 
-void SeedMenu::dropCaches() { sentenceNames_.reset(); }
+void SeedMenu::dropCaches()
+{
+    sentenceNames_.reset();
+}
 
 // ---- Opening a seed ------------------------------------------------------------------------
 
@@ -156,39 +170,47 @@ namespace {
 std::optional<std::vector<common::RscEntry>> readDirectory(MenuFileSource& source)
 {
     std::array<Byte, common::kRscHeaderSize> headerBytes{};
-    if (source.readAt(0, headerBytes) != headerBytes.size()) return std::nullopt;
+    if (source.readAt(0, headerBytes) != headerBytes.size())
+        return std::nullopt;
     const common::RscHeader header = *common::DecodeRscHeader(headerBytes);
-    if (!common::RscKindAccepted(header.kind, common::kAnyMenuKind)) return std::nullopt;
+    if (!common::RscKindAccepted(header.kind, common::kAnyMenuKind))
+        return std::nullopt;
     // The directory's size is computed in 16 bits, as the resource store does.
     const std::uint16_t dirBytes = static_cast<std::uint16_t>(header.entryCount * common::kRscEntrySize);
     Bytes dir(dirBytes, 0);
-    if (dirBytes != 0 && source.readAt(header.directoryOffset, dir) != dir.size()) return std::nullopt;
+    if (dirBytes != 0 && source.readAt(header.directoryOffset, dir) != dir.size())
+        return std::nullopt;
     return common::DecodeRscDirectory(dir, dir.size() / common::kRscEntrySize);
 }
 
 // Up to `limit` bytes of a resource after its first `skip` bytes; its own length bounds it.
 Bytes readResource(MenuFileSource& source, const common::RscEntry& e, std::size_t skip, std::size_t limit)
 {
-    if (e.length <= skip) return {};
+    if (e.length <= skip)
+        return {};
     Bytes b(std::min<std::size_t>(limit, e.length - skip), 0);
     b.resize(source.readAt(std::uint64_t{e.offset} + skip, b));
     return b;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<SeedParts> readSeedParts(MenuFileSource& source)
 {
     const std::optional<std::vector<common::RscEntry>> directory = readDirectory(source);
-    if (!directory) return std::nullopt;
+    if (!directory)
+        return std::nullopt;
     const std::optional<std::size_t> headerAt = common::FindRscEntry(*directory, kHeaderId, kMenuRecordType);
-    const std::optional<std::size_t> defaultsAt = common::FindRscEntry(*directory, kGlobalDefaultsId, kValueType);
-    if (!headerAt || !defaultsAt) return std::nullopt;
+    const std::optional<std::size_t> defaultsAt =
+        common::FindRscEntry(*directory, kGlobalDefaultsId, kValueType);
+    if (!headerAt || !defaultsAt)
+        return std::nullopt;
     Bytes headerBytes = readResource(source, (*directory)[*headerAt], 0, MenuFileHeader::kSize);
-    headerBytes.resize(MenuFileHeader::kSize, 0);  // a short header resource reads as zeros
+    headerBytes.resize(MenuFileHeader::kSize, 0); // a short header resource reads as zeros
     const common::RscEntry& defaults = (*directory)[*defaultsAt];
     const Bytes lengthWord = readResource(source, defaults, 0, 2);
-    if (lengthWord.size() != 2) return std::nullopt;
+    if (lengthWord.size() != 2)
+        return std::nullopt;
     SeedParts parts;
     parts.header = *decodeHeader(headerBytes);
     parts.defaults = readResource(source, defaults, 2, loadLE16(lengthWord.data()));
@@ -198,7 +220,7 @@ std::optional<SeedParts> readSeedParts(MenuFileSource& source)
 // The seed attached through the resource manager in resource slot 1; the menu structures
 // are read by absolute offset from its file, one positioning and one read each.
 class SeedFile::Source final : public MenuFileSource {
-public:
+  public:
     explicit Source(common::ObjHandle rscFile)
         : file_(static_cast<common::FileHandle>(common::RscField16(rscFile, common::rscdesc::fileHandle)))
     {
@@ -208,9 +230,11 @@ public:
 
     std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override
     {
-        if (common::RscState().slot[1] == 0 || offset > 0xFFFFFFFFu || out.empty()) return 0;
+        if (common::RscState().slot[1] == 0 || offset > 0xFFFFFFFFu || out.empty())
+            return 0;
         common::SetFilePos(file_, static_cast<std::uint32_t>(offset));
-        if (common::FileStatus() != common::fstatus::ok) return 0;
+        if (common::FileStatus() != common::fstatus::ok)
+            return 0;
         return common::ReadBytes(file_, out);
     }
 
@@ -218,14 +242,17 @@ public:
     std::optional<SeedParts> readParts()
     {
         SeedParts parts;
-        Bytes header(MenuFileHeader::kSize, 0);  // a short header resource reads as zeros
+        Bytes header(MenuFileHeader::kSize, 0); // a short header resource reads as zeros
         common::FindResource(kHeaderId, kMenuRecordType);
-        if (common::FileStatus() != common::fstatus::ok) return std::nullopt;
+        if (common::FileStatus() != common::fstatus::ok)
+            return std::nullopt;
         (void)common::ReadResource(header);
         std::uint16_t length = 0;
-        if (!common::GetValueLength(kGlobalDefaultsId, length)) return std::nullopt;
+        if (!common::GetValueLength(kGlobalDefaultsId, length))
+            return std::nullopt;
         parts.defaults.assign(length, 0);
-        if (!common::ReadValue(kGlobalDefaultsId, parts.defaults)) return std::nullopt;
+        if (!common::ReadValue(kGlobalDefaultsId, parts.defaults))
+            return std::nullopt;
         parts.header = *decodeHeader(header);
         return parts;
     }
@@ -233,29 +260,36 @@ public:
     // Closing rewrites the container header and directory, as the resource manager does.
     void close() { common::CloseResourceFile(common::RscState().slot[1]); }
 
-private:
+  private:
     common::FileHandle file_;
 };
 
 std::unique_ptr<SeedFile> SeedFile::open(std::string_view dosName)
 {
     const common::ObjHandle rscFile = common::OpenResourceFile(kSeedKind, common::String(dosName));
-    if (rscFile == 0) return nullptr;
+    if (rscFile == 0)
+        return nullptr;
     std::unique_ptr<SeedFile> file(new SeedFile);
     file->source_ = std::make_unique<Source>(rscFile);
     std::optional<SeedParts> parts = file->source_->readParts();
-    if (!parts) return nullptr;
+    if (!parts)
+        return nullptr;
     file->cache_ = std::make_unique<BlockCache>(*file->source_);
     file->seed_ = std::make_unique<SeedMenu>(*file->cache_, parts->header, GlblDefault(parts->defaults));
     return file;
 }
 
-SeedFile::~SeedFile() { close(); }
+SeedFile::~SeedFile()
+{
+    close();
+}
 
 void SeedFile::close()
 {
-    if (seed_) seed_->dropCaches();
-    if (source_) source_->close();
+    if (seed_)
+        seed_->dropCaches();
+    if (source_)
+        source_->close();
 }
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

@@ -21,7 +21,7 @@ namespace karsel::menutool {
 
 // Random access to the bytes of a menu file by absolute offset.
 class MenuFileSource {
-public:
+  public:
     virtual ~MenuFileSource() = default;
     // Copies up to out.size() bytes from `offset` into out and gives the number copied (fewer
     // at the end of the file or on a read error).
@@ -30,12 +30,12 @@ public:
 
 // A menu file image in memory (tests, fuzzing, tools). The bytes must outlive the source.
 class MemorySource final : public MenuFileSource {
-public:
+  public:
     explicit MemorySource(std::span<const Byte> bytes) : bytes_(bytes) {}
     [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override;
     [[nodiscard]] std::size_t reads() const { return reads_; }
 
-private:
+  private:
     std::span<const Byte> bytes_;
     std::size_t reads_ = 0;
 };
@@ -44,13 +44,13 @@ private:
 // seed's many small reads (a string, one sentence entry per probe) then cost no file access
 // each. Memory use is fixed; the seed is open deny-write, so the blocks cannot go stale.
 class BlockCache final : public MenuFileSource {
-public:
+  public:
     static constexpr std::size_t kBlockSize = 4096;
     static constexpr std::size_t kBlocks = 8;
     explicit BlockCache(MenuFileSource& inner) : inner_(inner) {}
     [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override;
 
-private:
+  private:
     struct Block {
         std::uint64_t start = ~std::uint64_t{0};
         std::size_t size = 0;
@@ -70,11 +70,11 @@ enum class StringGroup { Names = 0, Descriptions = 1 };
 struct LoadedMenu {
     MenuRec rec;
     std::array<PickRec, kMaxPicks> picks{};
-    std::size_t pickCount = 0;  // picks read: the record's count, at most 16
+    std::size_t pickCount = 0; // picks read: the record's count, at most 16
 };
 
 class SeedMenu {
-public:
+  public:
     // The source must outlive the seed. Entry 1 is selected until selectTree is called.
     SeedMenu(MenuFileSource& source, const MenuFileHeader& header, GlblDefault defaults);
 
@@ -106,7 +106,7 @@ public:
     // Drops the in-memory copy of the sentence names section.
     void dropCaches();
 
-private:
+  private:
     MenuFileSource& source_;
     MenuFileHeader header_;
     GlblDefault defaults_;
@@ -117,8 +117,6 @@ private:
 // A stored string at `id` of a section image: length byte then compressed bytes, cut to what
 // the image holds; the text at most 255 characters.
 [[nodiscard]] std::string stringInSection(std::span<const Byte> section, std::uint16_t id);
-
-
 
 // What opening a seed reads: the menu file header and the global defaults record.
 struct SeedParts {
@@ -134,7 +132,7 @@ struct SeedParts {
 // resource file of kind 0x00DA, its header (type 9, id 0) and global defaults (value 16001)
 // read. The tree is not yet selected.
 class SeedFile {
-public:
+  public:
     // Nothing when the file cannot be opened read/write, is not a resource file of an
     // accepted kind, or lacks the header or the global defaults.
     [[nodiscard]] static std::unique_ptr<SeedFile> open(std::string_view dosName);
@@ -146,7 +144,7 @@ public:
     // Drops the caches and closes the file; also done by the destructor.
     void close();
 
-private:
+  private:
     class Source;
     SeedFile() = default;
     std::unique_ptr<Source> source_;
@@ -154,4 +152,4 @@ private:
     std::unique_ptr<SeedMenu> seed_;
 };
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

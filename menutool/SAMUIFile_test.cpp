@@ -27,8 +27,8 @@ TEST(SAMUIFile, TreeSelection)
     };
     const Case cases[] = {
         {"tree 100\nmenu\ntree 700\nmenu\ntree 300\nmenu\n", 2},
-        {"tree 100\nmenu\ntree 200\nmenu\n", 1},            // no 700: entry 1
-        {"tree 700\nmenu\ntree 5\nmenu\ntree 700\nmenu\n", 3},  // highest first
+        {"tree 100\nmenu\ntree 200\nmenu\n", 1},               // no 700: entry 1
+        {"tree 700\nmenu\ntree 5\nmenu\ntree 700\nmenu\n", 3}, // highest first
         {"tree 700\nmenu\n", 1},
     };
     for (const Case& c : cases) {
@@ -40,19 +40,18 @@ TEST(SAMUIFile, TreeSelection)
 
 TEST(SAMUIFile, LoadsMenusAndStrings)
 {
-    auto s = open(
-        "base\nmenu\npick \"Base\"\n"
-        "tree 700\n"
-        "menu\n"
-        "pick \"Open\" desc \"Open a file\" stay query 7 sub 1 hot 2 \"P\"\n"
-        "pick \"Into base\" link 0 status-only\n"
-        "menu\n"
-        "pick \"Inner\" goup\n");
+    auto s = open("base\nmenu\npick \"Base\"\n"
+                  "tree 700\n"
+                  "menu\n"
+                  "pick \"Open\" desc \"Open a file\" stay query 7 sub 1 hot 2 \"P\"\n"
+                  "pick \"Into base\" link 0 status-only\n"
+                  "menu\n"
+                  "pick \"Inner\" goup\n");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->seed.baseMenuCount(), 1);
     const MenuEntry root = s->seed.loadMenuEntry(0);
     ASSERT_EQ(root.pickCount, 2);
-    EXPECT_EQ(root.width, 10);  // "Into base" plus one
+    EXPECT_EQ(root.width, 10); // "Into base" plus one
     const PickEntry& open = root.picks[0];
     EXPECT_EQ(open.exitAction, ExitAction::Stay);
     EXPECT_EQ(open.queryValue, 7);
@@ -62,7 +61,7 @@ TEST(SAMUIFile, LoadsMenusAndStrings)
     EXPECT_TRUE(open.hasDescription);
     EXPECT_EQ(s->seed.getString(StringGroup::Names, open.name), "Open");
     EXPECT_EQ(s->seed.getString(StringGroup::Descriptions, open.description), "Open a file");
-    EXPECT_EQ(root.picks[1].submenu, kNone);  // a base menu is not part of the tree
+    EXPECT_EQ(root.picks[1].submenu, kNone); // a base menu is not part of the tree
     EXPECT_TRUE(root.picks[1].statusOnly);
     EXPECT_EQ(s->seed.loadMenuEntry(1).picks[0].exitAction, ExitAction::GoUp);
     // Global index 0 is the base menu.
@@ -76,11 +75,12 @@ TEST(SAMUIFile, LoadsMenusAndStrings)
 TEST(SAMUIFile, HostileMenuRecords)
 {
     std::string text = "tree 700\nmenu count 40\n";
-    for (int i = 0; i < 20; ++i) text += "pick \"P" + std::to_string(i) + "\"\n";
+    for (int i = 0; i < 20; ++i)
+        text += "pick \"P" + std::to_string(i) + "\"\n";
     text += "menu\npick \"x\"\n";
     auto s = open(text);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->seed.loadMenu(0).pickCount, 16u);  // never more than 16 picks
+    EXPECT_EQ(s->seed.loadMenu(0).pickCount, 16u); // never more than 16 picks
     // A menu beyond the directory, and string ids beyond the group, read as what is there.
     const LoadedMenu far = s->seed.loadMenu(60000);
     EXPECT_EQ(far.rec.pickCount, 0);
@@ -89,21 +89,20 @@ TEST(SAMUIFile, HostileMenuRecords)
 
 TEST(SAMenuUI, SentenceLookups)
 {
-    auto s = open(
-        "sentence \"Basics;\" template none\n"
-        "sentence \"File;Save\" template 0\n"
-        "sentence \"Edit;AB\"\n"
-        "sentence \"Edit;BA\" template 1\n"  // the same hash as Edit;AB
-        "sentence \"Plain\"\n"
-        "sentence \"Group-name-longer-than-25ch;Command-longer-than-25-char\"\n"
-        "base\nmenu\npick \"t\"\nmenu\npick \"u\"\n"
-        "tree 700\nmenu\npick \"x\"\n");
+    auto s = open("sentence \"Basics;\" template none\n"
+                  "sentence \"File;Save\" template 0\n"
+                  "sentence \"Edit;AB\"\n"
+                  "sentence \"Edit;BA\" template 1\n" // the same hash as Edit;AB
+                  "sentence \"Plain\"\n"
+                  "sentence \"Group-name-longer-than-25ch;Command-longer-than-25-char\"\n"
+                  "base\nmenu\npick \"t\"\nmenu\npick \"u\"\n"
+                  "tree 700\nmenu\npick \"x\"\n");
     ASSERT_TRUE(s);
     SeedMenu& seed = s->seed;
     const std::uint16_t ab = nameToKey(seed, "Edit", "AB");
     const std::uint16_t ba = nameToKey(seed, "edit", "ba");
     ASSERT_NE(ab, kNone);
-    EXPECT_EQ(ba, ab + 1);  // collision numbering
+    EXPECT_EQ(ba, ab + 1); // collision numbering
     EXPECT_EQ(ab & 7, 0);
     EXPECT_EQ(nameToKey(seed, "FILE", "save"), nameToKey(seed, "File", "Save"));
     EXPECT_NE(nameToKey(seed, "Basics", ""), kNone);
@@ -138,7 +137,8 @@ TEST(SAMenuUI, SearchReadsOneEntryPerProbeAndNamesOnce)
     for (int i = 0, made = 0; made < 100; ++i) {
         std::string name = "Group;Command" + std::to_string(i);
         std::string folded = name;
-        if (++perHash[nameHash(folded, GlblDefault::plainUpperCaseMap())] > 2) continue;
+        if (++perHash[nameHash(folded, GlblDefault::plainUpperCaseMap())] > 2)
+            continue;
         text += "sentence \"" + name + "\"\n";
         ++made;
     }
@@ -147,21 +147,21 @@ TEST(SAMenuUI, SearchReadsOneEntryPerProbeAndNamesOnce)
     ASSERT_TRUE(s);
     std::size_t before = s->source.reads();
     EXPECT_EQ(findKey(s->seed, 0x0001), std::nullopt);
-    EXPECT_LE(s->source.reads() - before, 7u);  // log2(100) probes
+    EXPECT_LE(s->source.reads() - before, 7u); // log2(100) probes
     before = s->source.reads();
     ASSERT_NE(nameToKey(s->seed, "group", "command5"), kNone);
     const std::size_t firstLookup = s->source.reads() - before;
     before = s->source.reads();
     ASSERT_NE(nameToKey(s->seed, "group", "command6"), kNone);
-    EXPECT_LT(s->source.reads() - before, firstLookup);  // the names section is held now
+    EXPECT_LT(s->source.reads() - before, firstLookup); // the names section is held now
     s->seed.dropCaches();
     before = s->source.reads();
     ASSERT_NE(nameToKey(s->seed, "group", "command6"), kNone);
     EXPECT_EQ(s->source.reads() - before, firstLookup);
 }
 
-}  // namespace
-}  // namespace karsel::menutool
+} // namespace
+} // namespace karsel::menutool
 
 namespace karsel::menutool {
 namespace {
@@ -169,14 +169,15 @@ namespace {
 TEST(SAMUIFile, BlockCacheReadsLikeItsSource)
 {
     Bytes file(3 * BlockCache::kBlockSize + 123);
-    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<Byte>(i * 7 + i / 251);
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<Byte>(i * 7 + i / 251);
     MemorySource direct(file), inner(file);
     BlockCache cache(inner);
     struct Case {
         std::uint64_t offset;
         std::size_t size;
     };
-    const Case cases[] = {{0, 10},    {4090, 20},  {5000, 9000}, {file.size() - 5, 10},
+    const Case cases[] = {{0, 10},          {4090, 20},      {5000, 9000}, {file.size() - 5, 10},
                           {file.size(), 4}, {1ull << 33, 4}, {12, 0},      {0, file.size() + 50}};
     for (const Case& c : cases) {
         Bytes a(c.size, 0xEE), b(c.size, 0xEE);
@@ -192,5 +193,5 @@ TEST(SAMUIFile, BlockCacheReadsLikeItsSource)
     EXPECT_LE(inner.reads() - before, 2u);
 }
 
-}  // namespace
-}  // namespace karsel::menutool
+} // namespace
+} // namespace karsel::menutool

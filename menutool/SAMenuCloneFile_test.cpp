@@ -14,7 +14,7 @@
 namespace karsel::menutool {
 namespace {
 
-using testing::TestFolder;
+using karsel::testing::TestFolder;
 
 constexpr std::string_view kSeed =
     "sentence \"Basics;\" template 0\n"
@@ -29,13 +29,27 @@ std::string seedBytes(std::string_view text)
     return image ? std::string(image->file.begin(), image->file.end()) : std::string();
 }
 
-TEST(SAMenuCloneFile, FinishKeepsTheSeedRegistered)
-{
+// A fresh drive C: holding the seed, opened into resource slot 1.
+class SAMenuCloneFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        common::FilesInit();
+        folder.put("seed.mu", seedBytes(kSeed));
+        seed = SeedFile::open("C:\\SEED.MU");
+        ASSERT_TRUE(seed);
+    }
+    void TearDown() override
+    {
+        if (seed) seed->close();
+    }
+
     TestFolder folder;
-    common::FilesInit();
-    folder.put("seed.mu", seedBytes(kSeed));
-    std::unique_ptr<SeedFile> seed = SeedFile::open("C:\\SEED.MU");
-    ASSERT_TRUE(seed);
+    std::unique_ptr<SeedFile> seed;
+};
+
+TEST_F(SAMenuCloneFile, FinishKeepsTheSeedRegistered)
+{
     const common::ObjHandle seedSlot = common::RscState().slot[1];
     ASSERT_NE(seedSlot, 0);
 
@@ -59,16 +73,10 @@ TEST(SAMenuCloneFile, FinishKeepsTheSeedRegistered)
     EXPECT_EQ(changed, 2u);  // the tree id's low byte and the defaults' first byte
     // The seed still reads through its slot.
     EXPECT_EQ(seed->seed().loadMenu(0).pickCount, 1u);
-    seed->close();
 }
 
-TEST(SAMenuCloneFile, FailuresLeaveNoFile)
+TEST_F(SAMenuCloneFile, FailuresLeaveNoFile)
 {
-    TestFolder folder;
-    common::FilesInit();
-    folder.put("seed.mu", seedBytes(kSeed));
-    std::unique_ptr<SeedFile> seed = SeedFile::open("C:\\SEED.MU");
-    ASSERT_TRUE(seed);
     const MenuFileHeader& header = seed->seed().header();
 
     // Not a resource file of kind 0xDA01: the attach fails, the slots stay as they were.
@@ -93,7 +101,6 @@ TEST(SAMenuCloneFile, FailuresLeaveNoFile)
     file->discard();
     EXPECT_FALSE(folder.exists("SHORT.MU"));
     fault::clear();
-    seed->close();
 }
 
 }  // namespace

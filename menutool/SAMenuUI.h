@@ -28,4 +28,4 @@ inline constexpr std::size_t kMaxSentenceName = 55;
 // Global menu index of the sentence's template menu; kNone for key 0, kNone or an unknown key.
 [[nodiscard]] std::uint16_t keyToTemplate(SeedMenu& seed, std::uint16_t key);
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

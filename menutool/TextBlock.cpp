@@ -8,7 +8,7 @@ namespace karsel::menutool {
 namespace {
 
 constexpr std::string_view kPrimary = " etaroisnlhcdu";     // codes 0 to 13
-constexpr std::string_view kSecondary = "fpm.gbykwv,xSz-)";  // after code 14
+constexpr std::string_view kSecondary = "fpm.gbykwv,xSz-)"; // after code 14
 constexpr Byte kSecondaryEscape = 14;
 constexpr Byte kRawEscape = 15;
 
@@ -36,17 +36,19 @@ const std::array<CharCodes, 256>& codeTable()
     return table;
 }
 
-}  // namespace
+} // namespace
 
 Bytes compressText(std::string_view text, std::size_t capacity)
 {
     Bytes out;
-    if (text.empty() || capacity == 0) return out;
+    if (text.empty() || capacity == 0)
+        return out;
     out.push_back(static_cast<Byte>(text[0]));
     std::vector<Byte> codes;
     for (std::size_t i = 1; i < text.size(); ++i) {
         const CharCodes& cc = codeTable()[static_cast<Byte>(text[i])];
-        if (1 + (codes.size() + cc.count + 1) / 2 > capacity) break;
+        if (1 + (codes.size() + cc.count + 1) / 2 > capacity)
+            break;
         codes.insert(codes.end(), cc.code.begin(), cc.code.begin() + cc.count);
     }
     for (std::size_t i = 0; i < codes.size(); i += 2) {
@@ -59,7 +61,8 @@ Bytes compressText(std::string_view text, std::size_t capacity)
 std::string decompressText(std::span<const Byte> stored, std::size_t capacity)
 {
     std::string out;
-    if (stored.empty() || capacity == 0) return out;
+    if (stored.empty() || capacity == 0)
+        return out;
     out.push_back(static_cast<char>(stored[0]));
     enum class State { Code, Secondary, RawLow, RawHigh } state = State::Code;
     Byte low = 0;
@@ -69,10 +72,14 @@ std::string decompressText(std::span<const Byte> stored, std::size_t capacity)
             const Byte code = half == 0 ? (stored[b] & 0x0F) : (stored[b] >> 4);
             switch (state) {
             case State::Code:
-                if (code < kSecondaryEscape) out.push_back(kPrimary[code]);
-                else if (code == kSecondaryEscape) state = State::Secondary;
-                else if (lastByte) return out;  // the filler code of an odd count, or a cut raw escape
-                else state = State::RawLow;
+                if (code < kSecondaryEscape)
+                    out.push_back(kPrimary[code]);
+                else if (code == kSecondaryEscape)
+                    state = State::Secondary;
+                else if (lastByte)
+                    return out; // the filler code of an odd count, or a cut raw escape
+                else
+                    state = State::RawLow;
                 break;
             case State::Secondary:
                 out.push_back(kSecondary[code]);
@@ -92,4 +99,4 @@ std::string decompressText(std::span<const Byte> stored, std::size_t capacity)
     return out;
 }
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

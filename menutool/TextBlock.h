@@ -19,4 +19,4 @@ namespace karsel::menutool {
 // The text of `stored` compressed bytes, at most `capacity` characters.
 [[nodiscard]] std::string decompressText(std::span<const Byte> stored, std::size_t capacity = 255);
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

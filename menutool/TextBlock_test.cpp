@@ -15,12 +15,12 @@ TEST(TextBlock, KnownCodings)
     const Case cases[] = {
         {"", {}},
         {"x", {'x'}},
-        {"the", {'t', 0x1A}},             // h = 10, e = 1
-        {"af", {'a', 0x0E}},              // f: 14 then 0
-        {"aF", {'a', 0x6F, 0xF4}},        // F (0x46): 15, 6, 4, filler 15
-        {"a e", {'a', 0x10}},             // blank 0, e 1
-        {"S)", {'S', 0xFE}},              // ) is secondary 15: codes 14, 15
-        {"a\xFF", {'a', 0xFF, 0xFF}},     // raw 0xFF: 15, 15, 15, filler 15
+        {"the", {'t', 0x1A}},         // h = 10, e = 1
+        {"af", {'a', 0x0E}},          // f: 14 then 0
+        {"aF", {'a', 0x6F, 0xF4}},    // F (0x46): 15, 6, 4, filler 15
+        {"a e", {'a', 0x10}},         // blank 0, e 1
+        {"S)", {'S', 0xFE}},          // ) is secondary 15: codes 14, 15
+        {"a\xFF", {'a', 0xFF, 0xFF}}, // raw 0xFF: 15, 15, 15, filler 15
     };
     for (const Case& c : cases) {
         EXPECT_EQ(compressText(c.text), c.stored) << c.text;
@@ -31,7 +31,8 @@ TEST(TextBlock, KnownCodings)
 TEST(TextBlock, RoundTripEveryCharacter)
 {
     std::string all;
-    for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
+    for (int c = 1; c < 256; ++c)
+        all.push_back(static_cast<char>(c));
     for (std::size_t start = 0; start < all.size(); start += 50) {
         std::string text = "Q" + all.substr(start, 50);
         EXPECT_EQ(decompressText(compressText(text)), text);
@@ -60,5 +61,5 @@ TEST(TextBlock, DecompressStopsAtCapacityAndCutEscapes)
     EXPECT_EQ(decompressText(Bytes{'a', 0xE1}), "ae");
 }
 
-}  // namespace
-}  // namespace karsel::menutool
+} // namespace
+} // namespace karsel::menutool

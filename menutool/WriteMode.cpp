@@ -17,7 +17,7 @@ constexpr std::string_view kCannotCreate = "Cannot create:";
 constexpr std::string_view kCannotWrite = "Cannot write:";
 
 class ScreenOutput final : public SpecOutput {
-public:
+  public:
     bool write(std::string_view text) override
     {
         common::WriteString(text);
@@ -27,21 +27,21 @@ public:
 
 // Unbuffered writes into the spec file; the progress indicator turns on the screen.
 class FileOutput final : public SpecOutput {
-public:
+  public:
     explicit FileOutput(common::FileHandle handle) : handle_(handle) {}
     bool write(std::string_view text) override
     {
-        common::WriteBytes(handle_, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                                                  text.size()));
+        common::WriteBytes(handle_, std::span<const std::uint8_t>(
+                                        reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         return common::FileStatus() == common::fstatus::ok;
     }
     void menuStarted(std::uint16_t menu) override { showProgress(menu, true); }
 
-private:
+  private:
     common::FileHandle handle_;
 };
 
-}  // namespace
+} // namespace
 
 void writeFileMessage(std::string_view literal, std::string_view name)
 {
@@ -61,12 +61,14 @@ WriteModeResult runWriteMode(std::string_view seedName, std::string_view specNam
     common::FileHandle specFile = common::kNoFile;
     if (!specName.empty()) {
         specFile = common::CreateFile(common::String(specName));
-        if (specFile == common::kNoFile) writeFileMessage(kCannotCreate, specName);
+        if (specFile == common::kNoFile)
+            writeFileMessage(kCannotCreate, specName);
     }
     std::unique_ptr<SeedFile> seed = SeedFile::open(seedName);
     if (!seed) {
         common::CloseFile(specFile);
-        if (!seedName.empty()) writeFileMessage(kCannotOpen, seedName);
+        if (!seedName.empty())
+            writeFileMessage(kCannotOpen, seedName);
         return WriteModeResult::seedNotOpened;
     }
     seed->seed().selectTree(kWantedTreeId);
@@ -81,8 +83,9 @@ WriteModeResult runWriteMode(std::string_view seedName, std::string_view specNam
         (void)writeMenuSpec(seed->seed(), out);
     }
     seed->close();
-    if (!written) writeFileMessage(kCannotWrite, specName);
+    if (!written)
+        writeFileMessage(kCannotWrite, specName);
     return WriteModeResult::done;
 }
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

@@ -22,4 +22,4 @@ void writeFileMessage(std::string_view literal, std::string_view name);
 // One character of the progress indicator and a backspace; the backward cycle is | / - \.
 void showProgress(unsigned n, bool backward);
 
-}  // namespace karsel::menutool
+} // namespace karsel::menutool

@@ -11,7 +11,10 @@ namespace karsel::wrp {
 namespace {
 
 // Fields of a record's data; bytes past its end read as zero.
-Byte byteAt(std::span<const Byte> d, std::size_t at) { return at < d.size() ? d[at] : 0; }
+Byte byteAt(std::span<const Byte> d, std::size_t at)
+{
+    return at < d.size() ? d[at] : 0;
+}
 std::uint16_t wordAt(std::span<const Byte> d, std::size_t at)
 {
     return static_cast<std::uint16_t>(byteAt(d, at) | (byteAt(d, at + 1) << 8));
@@ -19,7 +22,8 @@ std::uint16_t wordAt(std::span<const Byte> d, std::size_t at)
 std::array<Byte, 8> valueAt(std::span<const Byte> d, std::size_t at)
 {
     std::array<Byte, 8> v{};
-    for (std::size_t i = 0; i < 8; ++i) v[i] = byteAt(d, at + i);
+    for (std::size_t i = 0; i < 8; ++i)
+        v[i] = byteAt(d, at + i);
     return v;
 }
 std::span<const Byte> tail(std::span<const Byte> d, std::size_t from)
@@ -34,11 +38,12 @@ std::span<const Byte> textAt(std::span<const Byte> d, std::size_t from)
     return rest.first(static_cast<std::size_t>(end - rest.begin()));
 }
 
-}  // namespace
+} // namespace
 
 int WorkPool::take(std::size_t n)
 {
-    if (n > left()) return -1;
+    if (n > left())
+        return -1;
     const auto place = static_cast<int>(top_);
     top_ += n;
     return place;
@@ -65,9 +70,11 @@ void FormulaDictionary::reset()
 
 int FormulaDictionary::lookUp(std::span<const Byte> formula)
 {
-    if (buckets_ == 0 || formula.empty()) return -1;
+    if (buckets_ == 0 || formula.empty())
+        return -1;
     std::uint16_t sum = 0;
-    for (Byte b : formula) sum = static_cast<std::uint16_t>(sum + b);
+    for (Byte b : formula)
+        sum = static_cast<std::uint16_t>(sum + b);
     const unsigned bucket = sum % buckets_;
     for (std::uint16_t node = head(bucket); node != 0; node = loadLE16(pool_.at(node + 2u))) {
         const Byte* entry = pool_.at(loadLE16(pool_.at(node)));
@@ -77,7 +84,8 @@ int FormulaDictionary::lookUp(std::span<const Byte> formula)
     }
     // Node, entry and the bytes; whatever was taken goes back when a later part does not fit.
     const int node = pool_.take(4);
-    if (node < 0) return -1;
+    if (node < 0)
+        return -1;
     const int entry = pool_.take(6);
     if (entry < 0) {
         pool_.giveBack(4);
@@ -110,7 +118,8 @@ void FormulaDictionary::writeEntries(OutputWriter& out) const
             out.codedWord(loadLE16(entry));
             out.codedWord(length);
             const Byte* bytes = pool_.at(loadLE16(entry + 4));
-            for (std::uint16_t i = 0; i < length; ++i) out.coded(bytes[i]);
+            for (std::uint16_t i = 0; i < length; ++i)
+                out.coded(bytes[i]);
         }
     }
 }
@@ -122,7 +131,8 @@ void CellHistory::reset()
     // The ring takes 2500 bytes, or half of what is left until something fits.
     std::size_t want = kRingSize;
     int place = -1;
-    while (want > 0 && (place = pool_.take(want)) < 0) want = pool_.left() / 2;
+    while (want > 0 && (place = pool_.take(want)) < 0)
+        want = pool_.left() / 2;
     ring_ = place < 0 ? 0 : static_cast<std::size_t>(place);
     ringSize_ = place < 0 ? 0 : static_cast<std::uint16_t>(want);
     columnIndex_.fill(kNone);
@@ -156,10 +166,12 @@ void CellHistory::recomputeNeeded(std::uint16_t column)
 void CellHistory::track(std::uint16_t row, std::uint16_t column)
 {
     if (row == currentRow_) {
-        if (neededColumn_ != rowStartColumn_) recomputeNeeded(column);
+        if (neededColumn_ != rowStartColumn_)
+            recomputeNeeded(column);
         if (column > currentColumn_) {
             distance_ = static_cast<std::uint16_t>(column - currentColumn_);
-            for (unsigned c = currentColumn_ + 1u; c < column; ++c) columnIndex_[c] = kNone;
+            for (unsigned c = currentColumn_ + 1u; c < column; ++c)
+                columnIndex_[c] = kNone;
             leftEntry_ = columnIndex_[column - 1u];
             currentColumn_ = column;
             return;
@@ -170,8 +182,10 @@ void CellHistory::track(std::uint16_t row, std::uint16_t column)
         neededColumn_ = rowStartColumn_;
         recomputeNeeded(column);
         rowAboveAvailable_ = true;
-        for (unsigned c = 0; c < rowStartColumn_; ++c) columnIndex_[c] = kNone;
-        for (unsigned c = currentColumn_ + 1u; c < kColumns; ++c) columnIndex_[c] = kNone;
+        for (unsigned c = 0; c < rowStartColumn_; ++c)
+            columnIndex_[c] = kNone;
+        for (unsigned c = currentColumn_ + 1u; c < kColumns; ++c)
+            columnIndex_[c] = kNone;
     } else {
         rowAboveAvailable_ = false;
         neededColumn_ = column;
@@ -187,12 +201,14 @@ void CellHistory::track(std::uint16_t row, std::uint16_t column)
 
 bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell) const
 {
-    if (place == kNone || std::size_t{place} + 5 > ringSize_) return false;
+    if (place == kNone || std::size_t{place} + 5 > ringSize_)
+        return false;
     const Byte* e = pool_.at(ring_ + place);
     const std::uint16_t length = loadLE16(e + 3);
     if (e[0] != cell.type || e[1] != cell.format || e[2] != cell.inlineFlag || length != cell.value.size())
         return false;
-    if (std::size_t{place} + 5 + length > ringSize_) return false;
+    if (std::size_t{place} + 5 + length > ringSize_)
+        return false;
     return std::memcmp(e + 5, cell.value.data(), length) == 0;
 }
 
@@ -200,16 +216,19 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
 {
     columnIndex_[column] = kNone;
     const std::size_t length = cell.value.size();
-    if (length == 0) return;  // blank cells never enter the ring
+    if (length == 0)
+        return; // blank cells never enter the ring
     const std::size_t need = 5 + length;
     if (freeOffset_ + need >= ringSize_) {
-        if (freeOffset_ <= neededOffset_) return;
+        if (freeOffset_ <= neededOffset_)
+            return;
         freeOffset_ = 0;
     }
     if (!(neededOffset_ < freeOffset_) &&
         static_cast<long>(neededOffset_) - static_cast<long>(freeOffset_) - 5 < static_cast<long>(length))
         return;
-    if (freeOffset_ + need > ringSize_) return;  // a ring too small for this cell at all
+    if (freeOffset_ + need > ringSize_)
+        return; // a ring too small for this cell at all
     Byte* e = pool_.at(ring_ + freeOffset_);
     e[0] = cell.type;
     e[1] = cell.format;
@@ -224,7 +243,8 @@ int CellHistory::step(const HistoryCell& cell, std::uint16_t column, std::uint16
 {
     track(row, column);
     int code = -1;
-    if (distance_ == 1 && equals(leftEntry_, cell)) code = kSameAsLeft;
+    if (distance_ == 1 && equals(leftEntry_, cell))
+        code = kSameAsLeft;
     else if (rowAboveAvailable_ && equals(columnIndex_[column], cell))
         code = distance_ == 1 ? kSameAsAbove : kSameAsAboveAt;
     store(cell, column);
@@ -245,7 +265,8 @@ void Compressor::reset(const CompressorOptions& options)
 void Compressor::writeMatch(int code, std::uint16_t column, OutputWriter& out)
 {
     recordCode(out, static_cast<unsigned>(code));
-    if (code == kSameAsAboveAt) columnField(out, registers_, column);
+    if (code == kSameAsAboveAt)
+        columnField(out, registers_, column);
 }
 
 void Compressor::code(std::uint16_t type, std::span<const Byte> data, OutputWriter& out)
@@ -253,9 +274,15 @@ void Compressor::code(std::uint16_t type, std::span<const Byte> data, OutputWrit
     switch (type) {
     case 12:
     case 13:
-    case 14: codeCell(type, data, out); return;
-    case 15: codeLabel(data, out); return;
-    case 16: codeFormula(data, out); return;
+    case 14:
+        codeCell(type, data, out);
+        return;
+    case 15:
+        codeLabel(data, out);
+        return;
+    case 16:
+        codeFormula(data, out);
+        return;
     case 37:
     case 38:
     case 39:
@@ -264,7 +291,9 @@ void Compressor::code(std::uint16_t type, std::span<const Byte> data, OutputWrit
         codeText(textAt(data, 0), payload_);
         packedText(out, payload_);
         return;
-    case 71: codeNamedRange(data, out); return;
+    case 71:
+        codeNamedRange(data, out);
+        return;
     default:
         recordCode(out, kOtherRecord);
         out.bits(8, type & 0xFF);
@@ -276,12 +305,14 @@ void Compressor::code(std::uint16_t type, std::span<const Byte> data, OutputWrit
 
 void Compressor::codeCell(std::uint16_t type, std::span<const Byte> data, OutputWriter& out)
 {
-    if (type == 12 && options_.dropEmpty) return;
+    if (type == 12 && options_.dropEmpty)
+        return;
     const Byte format = byteAt(data, 0);
     const std::uint16_t column = wordAt(data, 1), row = wordAt(data, 3);
     // Columns past the last one cannot be tracked (the column field holds 8 bits).
     if (column < kColumns) {
-        const HistoryCell cell{static_cast<Byte>(type), format, 0, type == 12 ? std::span<const Byte>() : tail(data, 5)};
+        const HistoryCell cell{static_cast<Byte>(type), format, 0,
+                               type == 12 ? std::span<const Byte>() : tail(data, 5)};
         const int match = history_.step(cell, column, row);
         if (match >= 0) {
             writeMatch(match, column, out);
@@ -312,8 +343,10 @@ void Compressor::codeCell(std::uint16_t type, std::span<const Byte> data, Output
 void Compressor::codeLabel(std::span<const Byte> data, OutputWriter& out)
 {
     if (options_.dropEmpty) {
-        const std::span<const Byte> text = data.size() >= 7 ? data.subspan(6, data.size() - 7) : std::span<const Byte>();
-        if (std::all_of(text.begin(), text.end(), [](Byte b) { return b == 0x20; })) return;
+        const std::span<const Byte> text =
+            data.size() >= 7 ? data.subspan(6, data.size() - 7) : std::span<const Byte>();
+        if (std::all_of(text.begin(), text.end(), [](Byte b) { return b == 0x20; }))
+            return;
     }
     const Byte format = byteAt(data, 0);
     const std::uint16_t column = wordAt(data, 1), row = wordAt(data, 3);
@@ -378,4 +411,4 @@ void Compressor::codeNamedRange(std::span<const Byte> data, OutputWriter& out)
     registers_.reset();
 }
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

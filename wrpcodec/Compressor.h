@@ -21,7 +21,7 @@ inline constexpr unsigned kColumns = 256;
 
 // A bump allocator over a fixed area; the latest allocations can be given back in reverse.
 class WorkPool {
-public:
+  public:
     void reset() { top_ = 0; }
     // Returns the place of n bytes, or -1 when fewer are left.
     [[nodiscard]] int take(std::size_t n);
@@ -30,14 +30,14 @@ public:
     [[nodiscard]] Byte* at(std::size_t place) { return bytes_.data() + place; }
     [[nodiscard]] const Byte* at(std::size_t place) const { return bytes_.data() + place; }
 
-private:
+  private:
     std::array<Byte, kPoolSize> bytes_{};
     std::size_t top_ = 0;
 };
 
 // Formulas entered once, numbered in order of first appearance, in hashed chains in the pool.
 class FormulaDictionary final : public FormulaListing {
-public:
+  public:
     explicit FormulaDictionary(WorkPool& pool) : pool_(pool) {}
     // Takes the hash table from the pool (227 buckets, else 1, else none).
     void reset();
@@ -48,8 +48,11 @@ public:
     void writeEntries(OutputWriter& out) const override;
     [[nodiscard]] std::uint16_t bucketCount() const { return buckets_; }
 
-private:
-    [[nodiscard]] std::uint16_t head(unsigned bucket) const { return loadLE16(pool_.at(table_ + 2 * bucket)); }
+  private:
+    [[nodiscard]] std::uint16_t head(unsigned bucket) const
+    {
+        return loadLE16(pool_.at(table_ + 2 * bucket));
+    }
 
     WorkPool& pool_;
     std::size_t table_ = 0;
@@ -67,7 +70,7 @@ struct HistoryCell {
 
 // Position tracking, column index and the ring of recent cells.
 class CellHistory {
-public:
+  public:
     explicit CellHistory(WorkPool& pool) : pool_(pool) {}
     void reset();
     // Runs the history step for a cell at (row, column); returns record code 0, 6 or 7 on a
@@ -75,7 +78,7 @@ public:
     [[nodiscard]] int step(const HistoryCell& cell, std::uint16_t column, std::uint16_t row);
     [[nodiscard]] std::uint16_t ringSize() const { return ringSize_; }
 
-private:
+  private:
     void track(std::uint16_t row, std::uint16_t column);
     void recomputeNeeded(std::uint16_t column);
     [[nodiscard]] bool equals(std::uint16_t place, const HistoryCell& cell) const;
@@ -97,7 +100,7 @@ struct CompressorOptions {
 };
 
 class Compressor {
-public:
+  public:
     Compressor() : dictionary_(pool_), history_(pool_) {}
     // Empties the pool and takes the history and the hash table from it; registers to 0xFFF0.
     void reset(const CompressorOptions& options);
@@ -106,7 +109,7 @@ public:
     [[nodiscard]] const FormulaDictionary& dictionary() const { return dictionary_; }
     [[nodiscard]] const CellHistory& history() const { return history_; }
 
-private:
+  private:
     void codeCell(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
     void codeFormula(std::span<const Byte> data, OutputWriter& out);
     void codeLabel(std::span<const Byte> data, OutputWriter& out);
@@ -121,4 +124,4 @@ private:
     Payload payload_;
 };
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

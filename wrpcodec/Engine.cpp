@@ -32,32 +32,40 @@ Signal Engine::beginFile(const WrpBeginBlock& block)
     // An empty password is no password.
     options_.password = passwordLength_ != 0;
 
-    if (dos_ != nullptr) target_.services = *dos_;
+    if (dos_ != nullptr)
+        target_.services = *dos_;
     checkWord_ = passwordCheckWord(password());
     out_.reset(target_, password(), checkWord_);
     compressor_.reset({options_.dropEmpty, options_.noFormulaValues      ? FormulaValues::None
                                            : options_.shortFormulaValues ? FormulaValues::Short
                                                                          : FormulaValues::Full});
     positions_ = writeHeader(out_, options_, checkWord_);
-    if (!out_.ok()) errorFlag_ = true;
+    if (!out_.ok())
+        errorFlag_ = true;
     return errorFlag_ ? Signal::Failure : Signal::Success;
 }
 
 Signal Engine::putRecord(std::span<const Byte> record)
 {
-    if (errorFlag_) return Signal::Failure;
-    if (record.size() < 4) return Signal::Failure;
+    if (errorFlag_)
+        return Signal::Failure;
+    if (record.size() < 4)
+        return Signal::Failure;
     const std::uint16_t type = loadLE16(record.data());
     const std::uint16_t length = loadLE16(record.data() + 2);
-    if (static_cast<std::int16_t>(type) > 150) return Signal::Success;
+    if (static_cast<std::int16_t>(type) > 150)
+        return Signal::Success;
     const auto total = static_cast<std::uint16_t>(length + 4);
-    if (total == 0 || total == 0xFFFF) return Signal::Success;
+    if (total == 0 || total == 0xFFFF)
+        return Signal::Success;
     // The record buffer holds no more; such a record cannot be coded faithfully.
-    if (std::size_t{length} + 4 > kRecordBufferSize || std::size_t{length} + 4 > record.size()) return Signal::Failure;
+    if (std::size_t{length} + 4 > kRecordBufferSize || std::size_t{length} + 4 > record.size())
+        return Signal::Failure;
     std::memcpy(record_.data(), record.data(), std::size_t{length} + 4);
     out_.clearFailure();
     compressor_.code(type, std::span<const Byte>(record_.data() + 4, length), out_);
-    if (!out_.ok()) errorFlag_ = true;
+    if (!out_.ok())
+        errorFlag_ = true;
     return errorFlag_ ? Signal::Failure : Signal::Success;
 }
 
@@ -65,7 +73,8 @@ Signal Engine::endFile()
 {
     out_.clearFailure();
     const bool finished = writeFinish(out_, positions_, checkWord_, compressor_.dictionary());
-    if (!finished) status_ = kStatusFinishFailed;
+    if (!finished)
+        status_ = kStatusFinishFailed;
     // Whatever is still pending goes out; failures of this last step are not reported.
     out_.clearFailure();
     out_.flushBits();
@@ -77,20 +86,24 @@ Signal Engine::call(unsigned function, const void* block)
 {
     switch (function) {
     case WRP_BEGIN_FILE:
-        if (block == nullptr) return Signal::Failure;
+        if (block == nullptr)
+            return Signal::Failure;
         return beginFile(*static_cast<const WrpBeginBlock*>(block));
     case WRP_PUT_RECORD: {
-        if (block == nullptr) return Signal::Failure;
+        if (block == nullptr)
+            return Signal::Failure;
         const auto* head = static_cast<const Byte*>(block);
         const std::size_t size = 4u + loadLE16(head + 2);
         return putRecord(std::span<const Byte>(head, size));
     }
-    case WRP_END_FILE: return endFile();
-    default: return Signal::Failure;
+    case WRP_END_FILE:
+        return endFile();
+    default:
+        return Signal::Failure;
     }
 }
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp
 
 using karsel::wrp::Engine;
 using karsel::wrp::Signal;
@@ -101,8 +114,14 @@ struct WrpEngine {
 
 extern "C" {
 
-size_t wrp_engine_size(void) { return sizeof(WrpEngine); }
-size_t wrp_engine_alignment(void) { return alignof(WrpEngine); }
+size_t wrp_engine_size(void)
+{
+    return sizeof(WrpEngine);
+}
+size_t wrp_engine_alignment(void)
+{
+    return alignof(WrpEngine);
+}
 
 WrpEngine* wrp_engine_init(void* storage, size_t size, const WrpDosServices* dos)
 {
@@ -114,10 +133,17 @@ WrpEngine* wrp_engine_init(void* storage, size_t size, const WrpDosServices* dos
 
 int wrp_call(WrpEngine* engine, uint8_t function, const void* block)
 {
-    if (engine == nullptr) return WRP_FAILURE;
+    if (engine == nullptr)
+        return WRP_FAILURE;
     return engine->engine.call(function, block) == Signal::Success ? WRP_SUCCESS : WRP_FAILURE;
 }
 
-int wrp_error_flag(const WrpEngine* engine) { return engine != nullptr && engine->engine.errorFlag() ? 1 : 0; }
-int wrp_status(const WrpEngine* engine) { return engine != nullptr ? engine->engine.status() : 0; }
+int wrp_error_flag(const WrpEngine* engine)
+{
+    return engine != nullptr && engine->engine.errorFlag() ? 1 : 0;
+}
+int wrp_status(const WrpEngine* engine)
+{
+    return engine != nullptr ? engine->engine.status() : 0;
+}
 }

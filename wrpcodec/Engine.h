@@ -12,14 +12,14 @@
 
 namespace karsel::wrp {
 
-inline constexpr std::size_t kRecordBufferSize = 2067;  // 4-byte head and up to 2063 data bytes
+inline constexpr std::size_t kRecordBufferSize = 2067; // 4-byte head and up to 2063 data bytes
 inline constexpr std::uint8_t kStatusFinishFailed = 20;
 inline constexpr std::uint8_t kRefusedPasswordLength = 15;
 
 enum class Signal { Success, Failure };
 
 class Engine {
-public:
+  public:
     // The loaded state: options "N", no password, error flag clear, no output handle.
     explicit Engine(const WrpDosServices* dos) : dos_(dos) {}
 
@@ -38,11 +38,11 @@ public:
     [[nodiscard]] const HeaderOptions& options() const { return options_; }
     [[nodiscard]] const Compressor& compressor() const { return compressor_; }
 
-private:
+  private:
     const WrpDosServices* dos_;
     DosTarget target_;
     HeaderOptions options_;
-    std::array<Byte, 16> password_{};  // up to 14 characters and a terminating zero
+    std::array<Byte, 16> password_{}; // up to 14 characters and a terminating zero
     std::uint8_t passwordLength_ = 0;
     std::uint16_t checkWord_ = 0;
     bool errorFlag_ = false;
@@ -53,4 +53,4 @@ private:
     LayoutPositions positions_;
 };
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

@@ -6,7 +6,10 @@
 namespace karsel::wrp {
 
 namespace {
-Byte yn(bool on) { return on ? 'Y' : 'N'; }
+Byte yn(bool on)
+{
+    return on ? 'Y' : 'N';
+}
 
 void codedPosition(OutputWriter& out, std::uint32_t position)
 {
@@ -20,23 +23,34 @@ std::array<Byte, kPointerTableSize> pointerTable(const std::array<Byte, 4>& slot
     std::array<Byte, kPointerTableSize> table{};
     table.fill(0xEF);
     table[0] = table[1] = 0;
-    for (std::size_t i = 0; i < 4; ++i) table[2 + i] = slot0[i];
+    for (std::size_t i = 0; i < 4; ++i)
+        table[2 + i] = slot0[i];
     return table;
 }
-}  // namespace
+} // namespace
 
 LayoutPositions writeHeader(OutputWriter& out, const HeaderOptions& o, std::uint16_t checkWord)
 {
     LayoutPositions at;
     out.rawText("Z20");
-    const Byte options[9] = {yn(o.dropEmpty), yn(o.noFormulaValues), 'N', yn(o.password), yn(o.shortFormulaValues),
-                             'N', 'N', 'N', 'Y'};
-    for (Byte b : options) out.raw(b);
+    const Byte options[9] = {yn(o.dropEmpty),
+                             yn(o.noFormulaValues),
+                             'N',
+                             yn(o.password),
+                             yn(o.shortFormulaValues),
+                             'N',
+                             'N',
+                             'N',
+                             'Y'};
+    for (Byte b : options)
+        out.raw(b);
     (void)out.savePosition();
-    for (int i = 0; i < 4; ++i) out.raw(0);
+    for (int i = 0; i < 4; ++i)
+        out.raw(0);
     // Placeholders, overwritten at the end by shorter values; each is followed by a section break.
     at.headerFields = out.savePosition();
-    for (int i = 0; i < 3; ++i) out.codedWord(checkWord);
+    for (int i = 0; i < 3; ++i)
+        out.codedWord(checkWord);
     out.codedWord(static_cast<std::uint16_t>((checkWord & 0xFF00) | 'N'));
     at.tableField = out.savePosition();
     out.codedWord(0x2121);
@@ -46,18 +60,21 @@ LayoutPositions writeHeader(OutputWriter& out, const HeaderOptions& o, std::uint
     return at;
 }
 
-bool writeFinish(OutputWriter& out, const LayoutPositions& at, std::uint16_t checkWord, const FormulaListing& formulas)
+bool writeFinish(OutputWriter& out, const LayoutPositions& at, std::uint16_t checkWord,
+                 const FormulaListing& formulas)
 {
     out.flushBits();
     out.rawText("SFTSP");
     out.flushBits();
     const std::uint32_t dictionary = out.savePosition();
-    if (!out.ok()) return false;
+    if (!out.ok())
+        return false;
     out.codedWord(formulas.formulaCount());
     formulas.writeEntries(out);
     out.coded('!');
     const std::uint32_t afterDictionary = out.savePosition();
-    if (!out.ok()) return false;
+    if (!out.ok())
+        return false;
 
     out.seek(at.headerFields);
     out.codedWord(checkWord);
@@ -66,10 +83,12 @@ bool writeFinish(OutputWriter& out, const LayoutPositions& at, std::uint16_t che
     out.flushBits();
     out.rawText("APPTR");
     const std::uint32_t table = out.savePosition();
-    if (!out.ok()) return false;
+    if (!out.ok())
+        return false;
     out.byteString(pointerTable({0xEF, 0xEF, 0xEF, 0xEF}));
     const std::uint32_t endText = out.savePosition();
-    if (!out.ok()) return false;
+    if (!out.ok())
+        return false;
     std::array<Byte, 4> slot0{};
     storeLE32(slot0.data(), endText);
     out.seek(table);
@@ -82,4 +101,4 @@ bool writeFinish(OutputWriter& out, const LayoutPositions& at, std::uint16_t che
     return out.ok();
 }
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

@@ -21,19 +21,19 @@ struct HeaderOptions {
 // What the finishing sequence needs of the formula dictionary: its count, and its entries in
 // bucket order (bucket 0 first, newest first within a bucket).
 class FormulaListing {
-public:
+  public:
     [[nodiscard]] virtual std::uint16_t formulaCount() const = 0;
     // Writes every entry as coded bytes: index word, length word, the formula bytes.
     virtual void writeEntries(OutputWriter& out) const = 0;
 
-protected:
-    ~FormulaListing() = default;  // never deleted through this interface
+  protected:
+    ~FormulaListing() = default; // never deleted through this interface
 };
 
 // File positions that the finishing sequence fills in or seeks back to.
 struct LayoutPositions {
-    std::uint32_t headerFields = 0;  // P_B: check word and dictionary position
-    std::uint32_t tableField = 0;    // P_C: pointer table position
+    std::uint32_t headerFields = 0; // P_B: check word and dictionary position
+    std::uint32_t tableField = 0;   // P_C: pointer table position
 };
 
 inline constexpr std::size_t kPointerTableSize = 66;
@@ -41,11 +41,12 @@ inline constexpr char kEndText[] = "***** End of WRP! *****";
 
 // Writes the header sections and leaves the cipher fresh for the record stream. Returns the
 // positions kept for the finishing sequence; failures show in out.ok().
-[[nodiscard]] LayoutPositions writeHeader(OutputWriter& out, const HeaderOptions& options, std::uint16_t checkWord);
+[[nodiscard]] LayoutPositions writeHeader(OutputWriter& out, const HeaderOptions& options,
+                                          std::uint16_t checkWord);
 
 // Ends the record stream and writes the closing sections; stops at the first failed write or
 // seek and returns false.
 [[nodiscard]] bool writeFinish(OutputWriter& out, const LayoutPositions& at, std::uint16_t checkWord,
                                const FormulaListing& formulas);
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

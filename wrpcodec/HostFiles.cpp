@@ -14,7 +14,8 @@ dos::Result<Bytes> readWholeFile(std::string_view name)
     dos::Handle h = dos::stdIn;
     if (name != "-") {
         const auto opened = dos::open(name, dos::access::read | dos::access::denyWrite);
-        if (!opened.ok()) return {{}, opened.error};
+        if (!opened.ok())
+            return {{}, opened.error};
         h = opened.value;
     }
     Bytes bytes;
@@ -22,41 +23,51 @@ dos::Result<Bytes> readWholeFile(std::string_view name)
     // A file's size is known: one buffer of that size (and a little more to see its end).
     if (h != dos::stdIn) {
         const auto end = dos::seek(h, 0, dos::SeekFrom::end);
-        if (end.ok() && dos::seek(h, 0, dos::SeekFrom::start).ok()) bytes.resize(std::size_t{end.value} + 65536);
+        if (end.ok() && dos::seek(h, 0, dos::SeekFrom::start).ok())
+            bytes.resize(std::size_t{end.value} + 65536);
     }
     for (;;) {
-        if (bytes.size() - filled < 65536) bytes.resize(std::max<std::size_t>(bytes.size() * 2, 1u << 20));
+        if (bytes.size() - filled < 65536)
+            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 1u << 20));
         const auto got = dos::read(h, std::span<Byte>(bytes.data() + filled, bytes.size() - filled));
         if (!got.ok()) {
-            if (h != dos::stdIn) (void)dos::close(h);
+            if (h != dos::stdIn)
+                (void)dos::close(h);
             return {{}, got.error};
         }
-        if (got.value == 0) break;
+        if (got.value == 0)
+            break;
         filled += got.value;
     }
     bytes.resize(filled);
-    if (h != dos::stdIn) (void)dos::close(h);
+    if (h != dos::stdIn)
+        (void)dos::close(h);
     return {std::move(bytes), dos::err::none};
 }
 
 dos::Error writeWholeFile(std::string_view name, std::span<const Byte> bytes)
 {
     const auto created = dos::create(name);
-    if (!created.ok()) return created.error;
+    if (!created.ok())
+        return created.error;
     const auto wrote = dos::write(created.value, bytes);
     const dos::Error closed = dos::close(created.value);
-    if (!wrote.ok()) return wrote.error;
-    if (wrote.value != bytes.size()) return dos::err::writeFault;
+    if (!wrote.ok())
+        return wrote.error;
+    if (wrote.value != bytes.size())
+        return dos::err::writeFault;
     return closed;
 }
 
 dos::Result<std::string> readFirstLine(std::string_view name)
 {
     const auto bytes = readWholeFile(name);
-    if (!bytes.ok()) return {{}, bytes.error};
+    if (!bytes.ok())
+        return {{}, bytes.error};
     std::string line;
     for (Byte b : bytes.value) {
-        if (b == '\r' || b == '\n' || b == 0x1A) break;
+        if (b == '\r' || b == '\n' || b == 0x1A)
+            break;
         line += static_cast<char>(b);
     }
     return {line, dos::err::none};
@@ -70,25 +81,31 @@ std::uint16_t hostWrite(void*, std::uint16_t handle, const std::uint8_t* data, s
     *written = r.ok() ? static_cast<std::uint16_t>(r.value) : 0;
     return r.error;
 }
-std::uint16_t hostSeek(void*, std::uint16_t handle, std::uint8_t origin, std::int32_t offset, std::uint32_t* position)
+std::uint16_t hostSeek(void*, std::uint16_t handle, std::uint8_t origin, std::int32_t offset,
+                       std::uint32_t* position)
 {
     const auto r = dos::seek(handle, offset, static_cast<dos::SeekFrom>(origin));
     *position = r.ok() ? r.value : 0;
     return r.error;
 }
-}  // namespace
+} // namespace
 
-WrpDosServices platformServices() { return WrpDosServices{nullptr, &hostWrite, &hostSeek}; }
+WrpDosServices platformServices()
+{
+    return WrpDosServices{nullptr, &hostWrite, &hostSeek};
+}
 
 dos::Error CachedOutput::flush()
 {
-    if (cache_.empty()) return dos::err::none;
+    if (cache_.empty())
+        return dos::err::none;
     const auto r = dos::write(handle_, cache_);
     const std::size_t sent = r.ok() ? r.value : 0;
     cacheStart_ += static_cast<std::uint32_t>(sent);
     const bool complete = r.ok() && sent == cache_.size();
     cache_.clear();
-    if (!r.ok()) return r.error;
+    if (!r.ok())
+        return r.error;
     return complete ? dos::err::none : dos::err::writeFault;
 }
 
@@ -99,15 +116,18 @@ std::uint16_t CachedOutput::write(void* context, std::uint16_t, const std::uint8
     *written = 0;
     if (!self.positionKnown_) {
         const auto at = dos::seek(self.handle_, 0, dos::SeekFrom::current);
-        if (!at.ok()) return at.error;
+        if (!at.ok())
+            return at.error;
         self.cacheStart_ = at.value;
         self.positionKnown_ = true;
     }
-    if (self.cache_.capacity() < kCacheSize + 512) self.cache_.reserve(kCacheSize + 512);
+    if (self.cache_.capacity() < kCacheSize + 512)
+        self.cache_.reserve(kCacheSize + 512);
     self.cache_.insert(self.cache_.end(), data, data + count);
     if (self.cache_.size() >= kCacheSize) {
         const dos::Error e = self.flush();
-        if (e != 0) return e;
+        if (e != 0)
+            return e;
     }
     *written = count;
     return dos::err::none;
@@ -123,9 +143,11 @@ std::uint16_t CachedOutput::seek(void* context, std::uint16_t, std::uint8_t orig
         return dos::err::none;
     }
     const dos::Error e = self.flush();
-    if (e != 0) return e;
+    if (e != 0)
+        return e;
     const auto r = dos::seek(self.handle_, offset, static_cast<dos::SeekFrom>(origin));
-    if (!r.ok()) return r.error;
+    if (!r.ok())
+        return r.error;
     self.cacheStart_ = r.value;
     self.positionKnown_ = true;
     *position = r.value;
@@ -135,17 +157,27 @@ std::uint16_t CachedOutput::seek(void* context, std::uint16_t, std::uint8_t orig
 std::string dosErrorText(dos::Error e)
 {
     switch (e) {
-    case dos::err::fileNotFound: return "file not found";
-    case dos::err::pathNotFound: return "path not found";
-    case dos::err::tooManyOpenFiles: return "too many open files";
-    case dos::err::accessDenied: return "access denied";
-    case dos::err::invalidDrive: return "invalid drive";
-    case dos::err::notReady: return "drive not ready";
-    case dos::err::writeFault: return "write fault (disk full?)";
-    case dos::err::readFault: return "read fault";
-    case dos::err::sharingViolation: return "sharing violation";
-    default: return "DOS error " + std::to_string(e);
+    case dos::err::fileNotFound:
+        return "file not found";
+    case dos::err::pathNotFound:
+        return "path not found";
+    case dos::err::tooManyOpenFiles:
+        return "too many open files";
+    case dos::err::accessDenied:
+        return "access denied";
+    case dos::err::invalidDrive:
+        return "invalid drive";
+    case dos::err::notReady:
+        return "drive not ready";
+    case dos::err::writeFault:
+        return "write fault (disk full?)";
+    case dos::err::readFault:
+        return "read fault";
+    case dos::err::sharingViolation:
+        return "sharing violation";
+    default:
+        return "DOS error " + std::to_string(e);
     }
 }
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

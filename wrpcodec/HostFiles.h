@@ -25,24 +25,27 @@ namespace karsel::wrp {
 // would give a DOS host: writes collect up to 256 KB and go out in one DOS write, before any
 // seek that moves and at flush(). A failed flush is reported to the engine call that caused it.
 class CachedOutput {
-public:
+  public:
     explicit CachedOutput(dos::Handle handle) : handle_(handle) {}
-    [[nodiscard]] WrpDosServices services() { return WrpDosServices{this, &CachedOutput::write, &CachedOutput::seek}; }
+    [[nodiscard]] WrpDosServices services()
+    {
+        return WrpDosServices{this, &CachedOutput::write, &CachedOutput::seek};
+    }
     // Writes what is cached; 0 or the DOS error (29 for a short write).
     [[nodiscard]] dos::Error flush();
 
-private:
-    static std::uint16_t write(void* context, std::uint16_t handle, const std::uint8_t* data, std::uint16_t count,
-                               std::uint16_t* written);
+  private:
+    static std::uint16_t write(void* context, std::uint16_t handle, const std::uint8_t* data,
+                               std::uint16_t count, std::uint16_t* written);
     static std::uint16_t seek(void* context, std::uint16_t handle, std::uint8_t origin, std::int32_t offset,
                               std::uint32_t* position);
 
     dos::Handle handle_;
     Bytes cache_;
-    std::uint32_t cacheStart_ = 0;  // file position of the first cached byte
+    std::uint32_t cacheStart_ = 0; // file position of the first cached byte
     bool positionKnown_ = false;
 };
 // "file not found" and the like for a DOS error number.
 [[nodiscard]] std::string dosErrorText(dos::Error e);
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

@@ -13,15 +13,12 @@ namespace karsel::wrp::testing {
 struct MemoryFile {
     Bytes bytes;
     std::size_t position = 0;
-    int writes = 0;          // DOS writes made
-    int failWriteAt = -1;    // this write (counted from 0) fails with DOS error 29
-    int failFrom = -1;       // every write from this one on fails
-    std::size_t diskSpace = SIZE_MAX;  // writes beyond this many bytes of file come up short
+    int writes = 0;                   // DOS writes made
+    int failWriteAt = -1;             // this write (counted from 0) fails with DOS error 29
+    int failFrom = -1;                // every write from this one on fails
+    std::size_t diskSpace = SIZE_MAX; // writes beyond this many bytes of file come up short
 
-    WrpDosServices services()
-    {
-        return WrpDosServices{this, &MemoryFile::write, &MemoryFile::seek};
-    }
+    WrpDosServices services() { return WrpDosServices{this, &MemoryFile::write, &MemoryFile::seek}; }
 
     static std::uint16_t write(void* context, std::uint16_t, const std::uint8_t* data, std::uint16_t count,
                                std::uint16_t* written)
@@ -29,10 +26,12 @@ struct MemoryFile {
         auto& f = *static_cast<MemoryFile*>(context);
         const int n = f.writes++;
         *written = 0;
-        if (n == f.failWriteAt || (f.failFrom >= 0 && n >= f.failFrom)) return 29;
+        if (n == f.failWriteAt || (f.failFrom >= 0 && n >= f.failFrom))
+            return 29;
         std::size_t room = f.diskSpace > f.position ? f.diskSpace - f.position : 0;
         const std::size_t take = std::min<std::size_t>(count, room);
-        if (f.bytes.size() < f.position + take) f.bytes.resize(f.position + take);
+        if (f.bytes.size() < f.position + take)
+            f.bytes.resize(f.position + take);
         std::copy(data, data + take, f.bytes.begin() + static_cast<std::ptrdiff_t>(f.position));
         f.position += take;
         *written = static_cast<std::uint16_t>(take);
@@ -43,14 +42,16 @@ struct MemoryFile {
                               std::uint32_t* position)
     {
         auto& f = *static_cast<MemoryFile*>(context);
-        const std::int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<std::int64_t>(f.position)
-                                                                : static_cast<std::int64_t>(f.bytes.size());
+        const std::int64_t base = origin == 0   ? 0
+                                  : origin == 1 ? static_cast<std::int64_t>(f.position)
+                                                : static_cast<std::int64_t>(f.bytes.size());
         const std::int64_t to = base + offset;
-        if (to < 0) return 25;
+        if (to < 0)
+            return 25;
         f.position = static_cast<std::size_t>(to);
         *position = static_cast<std::uint32_t>(to);
         return 0;
     }
 };
 
-}  // namespace karsel::wrp::testing
+} // namespace karsel::wrp::testing

@@ -9,26 +9,33 @@ Byte rotl8(Byte v, unsigned n)
     n &= 7;
     return n == 0 ? v : static_cast<Byte>((v << n) | (v >> (8 - n)));
 }
-Byte rotr8(Byte v, unsigned n) { return rotl8(v, (8 - (n & 7)) & 7); }
+Byte rotr8(Byte v, unsigned n)
+{
+    return rotl8(v, (8 - (n & 7)) & 7);
+}
 std::uint16_t rotl16(std::uint16_t v, unsigned n)
 {
     n &= 15;
     return n == 0 ? v : static_cast<std::uint16_t>((v << n) | (v >> (16 - n)));
 }
-}  // namespace
+} // namespace
 
 std::uint16_t passwordCheckWord(std::span<const Byte> password)
 {
-    if (password.empty()) return 0;
+    if (password.empty())
+        return 0;
     std::uint32_t sum = static_cast<std::uint32_t>(password.size()) * 4096u;
-    for (std::size_t i = 0; i < password.size(); ++i) sum += password[i] * static_cast<std::uint32_t>(i + 1);
+    for (std::size_t i = 0; i < password.size(); ++i)
+        sum += password[i] * static_cast<std::uint32_t>(i + 1);
     return static_cast<std::uint16_t>(sum);
 }
 
 void Cipher::setUp(std::span<const Byte> password, std::uint16_t checkWord)
 {
-    length_ = static_cast<unsigned>(password.size() > kPasswordCapacity ? kPasswordCapacity : password.size());
-    for (unsigned k = 0; k < length_; ++k) key_[k] = rotl8(password[k], k % 8);
+    length_ =
+        static_cast<unsigned>(password.size() > kPasswordCapacity ? kPasswordCapacity : password.size());
+    for (unsigned k = 0; k < length_; ++k)
+        key_[k] = rotl8(password[k], k % 8);
     check_ = checkWord;
     reset();
 }
@@ -55,7 +62,8 @@ Byte Cipher::encipher(Byte b)
     if (++k_ == length_) {
         k_ = 0;
         r3_ = (r3_ + 1) % 8;
-        if (r3_ == 0) r4_ = (r4_ + 1) % 16;
+        if (r3_ == 0)
+            r4_ = (r4_ + 1) % 16;
         refreshMask();
     }
     return out;
@@ -75,7 +83,8 @@ void OutputWriter::writeBuffer()
 {
     const auto count = static_cast<std::uint16_t>(fill_);
     fill_ = 0;
-    if (!ok_ || count == 0) return;
+    if (!ok_ || count == 0)
+        return;
     if (target_.services.write == nullptr) {
         ok_ = false;
         return;
@@ -83,7 +92,8 @@ void OutputWriter::writeBuffer()
     std::uint16_t written = 0;
     const std::uint16_t error =
         target_.services.write(target_.services.context, target_.handle, buffer_.data(), count, &written);
-    if (error != 0 || written != count) ok_ = false;
+    if (error != 0 || written != count)
+        ok_ = false;
 }
 
 void OutputWriter::byteString(std::span<const Byte> bytes)
@@ -95,10 +105,13 @@ void OutputWriter::byteString(std::span<const Byte> bytes)
     if (pending_ == 0 || pending_ == 8) {
         // Byte-aligned: the bytes pass straight through the accumulator.
         std::size_t i = 0;
-        if (pending_ == 8 && !bytes.empty()) bits(8, bytes[i++]);
-        for (; i < bytes.size(); ++i) coded(bytes[i]);
+        if (pending_ == 8 && !bytes.empty())
+            bits(8, bytes[i++]);
+        for (; i < bytes.size(); ++i)
+            coded(bytes[i]);
     } else {
-        for (Byte b : bytes) bits(8, b);
+        for (Byte b : bytes)
+            bits(8, b);
     }
     // Only (P mod 8) bits stay pending after a string of two or more bytes.
     if (pending_ >= 8) {
@@ -111,14 +124,16 @@ void OutputWriter::byteString(std::span<const Byte> bytes)
 
 void OutputWriter::flushBits()
 {
-    if (pending_ == 0) return;
+    if (pending_ == 0)
+        return;
     bits(16 - pending_, 0);
 }
 
 void OutputWriter::syncPoint()
 {
     cipher_.reset();
-    if (fill_ == 0) return;
+    if (fill_ == 0)
+        return;
     rawText("!\r\nZ");
     writeBuffer();
 }
@@ -127,7 +142,8 @@ std::uint32_t OutputWriter::savePosition()
 {
     flushBits();
     syncPoint();
-    if (!ok_) return 0;
+    if (!ok_)
+        return 0;
     std::uint32_t position = 0;
     if (target_.services.seek == nullptr ||
         target_.services.seek(target_.services.context, target_.handle, 1, 0, &position) != 0) {
@@ -141,20 +157,22 @@ void OutputWriter::seek(std::uint32_t position)
 {
     flushBits();
     syncPoint();
-    if (!ok_) return;
+    if (!ok_)
+        return;
     std::uint32_t reached = 0;
     if (target_.services.seek == nullptr ||
-        target_.services.seek(target_.services.context, target_.handle, 0, static_cast<std::int32_t>(position),
-                              &reached) != 0)
+        target_.services.seek(target_.services.context, target_.handle, 0,
+                              static_cast<std::int32_t>(position), &reached) != 0)
         ok_ = false;
 }
 
 void OutputWriter::closingTrailer()
 {
-    if (fill_ == 0) return;
+    if (fill_ == 0)
+        return;
     rawText("!\r\n");
     cipher_.reset();
     writeBuffer();
 }
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

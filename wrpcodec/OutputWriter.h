@@ -24,20 +24,20 @@ inline constexpr unsigned kCipherR4 = 11;
 
 // The password cipher. Inactive (identity) with an empty password.
 class Cipher {
-public:
+  public:
     void setUp(std::span<const Byte> password, std::uint16_t checkWord);
     void reset();
     [[nodiscard]] bool active() const { return length_ != 0; }
     [[nodiscard]] Byte encipher(Byte b);
 
-private:
+  private:
     void refreshMask();
 
-    std::array<Byte, kPasswordCapacity> key_{};  // character k rotated left by k mod 8
+    std::array<Byte, kPasswordCapacity> key_{}; // character k rotated left by k mod 8
     unsigned length_ = 0;
     std::uint16_t check_ = 0;
     unsigned k_ = 0, r3_ = kCipherR3, r4_ = kCipherR4;
-    Byte dHigh_ = 0;  // high byte of the rotated check word for the current r3, r4
+    Byte dHigh_ = 0; // high byte of the rotated check word for the current r3, r4
 };
 
 // Where the writer's DOS calls go: the service table captured at BeginFile and the handle.
@@ -47,7 +47,7 @@ struct DosTarget {
 };
 
 class OutputWriter {
-public:
+  public:
     // Empty buffer, empty accumulator, cipher at its initial state, no failure.
     void reset(const DosTarget& target, std::span<const Byte> password, std::uint16_t checkWord);
 
@@ -58,11 +58,13 @@ public:
     void raw(Byte b)
     {
         buffer_[fill_++] = b;
-        if (fill_ == kOutputBufferSize) writeBuffer();
+        if (fill_ == kOutputBufferSize)
+            writeBuffer();
     }
     void rawText(std::string_view s)
     {
-        for (char c : s) raw(static_cast<Byte>(c));
+        for (char c : s)
+            raw(static_cast<Byte>(c));
     }
     void coded(Byte b) { raw(cipher_.active() ? cipher_.encipher(b) : b); }
     void codedWord(std::uint16_t w)
@@ -76,7 +78,8 @@ public:
     {
         acc_ = (acc_ << n) | (value & ((1u << n) - 1));
         pending_ += n;
-        if (pending_ >= 16) emitWord();
+        if (pending_ >= 16)
+            emitWord();
     }
     // Appends bytes as bits; from two bytes on, leaves only (P mod 8) bits pending.
     void byteString(std::span<const Byte> bytes);
@@ -93,7 +96,7 @@ public:
     [[nodiscard]] unsigned pendingBits() const { return pending_; }
     [[nodiscard]] std::size_t bufferFill() const { return fill_; }
 
-private:
+  private:
     void emitWord()
     {
         pending_ -= 16;
@@ -112,4 +115,4 @@ private:
     bool ok_ = true;
 };
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

@@ -20,13 +20,15 @@ struct BitList {
     std::vector<int> bits;
     void add(unsigned n, std::uint32_t v)
     {
-        for (unsigned i = n; i-- > 0;) bits.push_back((v >> i) & 1u);
+        for (unsigned i = n; i-- > 0;)
+            bits.push_back((v >> i) & 1u);
     }
     Bytes bytes(std::size_t totalBits) const
     {
         Bytes out(totalBits / 8, 0);
         for (std::size_t i = 0; i < bits.size() && i < totalBits; ++i)
-            if (bits[i]) out[i / 8] = static_cast<Byte>(out[i / 8] | (0x80 >> (i % 8)));
+            if (bits[i])
+                out[i / 8] = static_cast<Byte>(out[i / 8] | (0x80 >> (i % 8)));
         return out;
     }
 };
@@ -51,23 +53,24 @@ struct Fixture {
 };
 
 class NoFormulas final : public FormulaListing {
-public:
+  public:
     std::uint16_t formulaCount() const override { return 0; }
     void writeEntries(OutputWriter&) const override {}
 };
 
 std::string text(const Bytes& b, std::size_t at, std::size_t n)
 {
-    return std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+    return std::string(b.begin() + static_cast<std::ptrdiff_t>(at),
+                       b.begin() + static_cast<std::ptrdiff_t>(at + n));
 }
 
-}  // namespace
+} // namespace
 
 TEST(OutputWriter, AccumulatorCarriesValuesAcrossWordBoundaries)
 {
     const std::vector<std::vector<std::pair<unsigned, std::uint32_t>>> cases = {
-        {{3, 5}, {13, 0x1ABC}},                 // exactly one word
-        {{15, 0x7FFF}, {2, 2}},                 // a word and one pending bit
+        {{3, 5}, {13, 0x1ABC}}, // exactly one word
+        {{15, 0x7FFF}, {2, 2}}, // a word and one pending bit
         {{16, 0xBEEF}, {16, 0x1234}, {1, 1}},
         {{7, 0x55}, {11, 0x2AA}, {16, 0xF00F}, {9, 0x1FF}},
         {{0, 0}, {1, 1}, {0, 7}},
@@ -97,7 +100,8 @@ TEST(OutputWriter, ByteStringsLeaveOnlyPendingModEight)
             f.out.bits(p, 0x5A5A);
             ref.add(p, 0x5A5A);
             f.out.byteString(std::span<const Byte>(string3.data(), len));
-            for (std::size_t i = 0; i < len; ++i) ref.add(8, string3[i]);
+            for (std::size_t i = 0; i < len; ++i)
+                ref.add(8, string3[i]);
             const std::size_t total = p + 8 * len;
             // One byte is 8 ordinary bits; longer strings send out every whole byte they can.
             const unsigned pending = len == 1 ? static_cast<unsigned>(total % 16) : p % 8;
@@ -122,7 +126,8 @@ TEST(OutputWriter, SectionBreakOnlyWhenTheBufferHoldsBytes)
 {
     for (std::size_t fill : {0u, 1u, 511u, 512u, 1024u, 1025u}) {
         Fixture f;
-        for (std::size_t i = 0; i < fill; ++i) f.out.raw('x');
+        for (std::size_t i = 0; i < fill; ++i)
+            f.out.raw('x');
         f.out.syncPoint();
         const bool broken = fill % 512 != 0;
         ASSERT_EQ(f.file.bytes.size(), fill + (broken ? 4 : 0)) << fill;
@@ -136,7 +141,7 @@ TEST(OutputWriter, SavePositionAndSeekFlushAndBreakFirst)
 {
     Fixture f;
     f.out.bits(4, 0xF);
-    EXPECT_EQ(f.out.savePosition(), 6u);  // two flushed bytes and a break
+    EXPECT_EQ(f.out.savePosition(), 6u); // two flushed bytes and a break
     f.out.raw('a');
     f.out.seek(1);
     f.out.raw('b');
@@ -155,7 +160,7 @@ TEST(OutputWriter, FailedOrShortWritesAreStickyFailures)
     const int writes = f.file.writes;
     f.out.rawText("more");
     f.out.syncPoint();
-    EXPECT_EQ(f.file.writes, writes);  // nothing more is tried
+    EXPECT_EQ(f.file.writes, writes); // nothing more is tried
 }
 
 TEST(OutputWriter, CheckWord)
@@ -186,10 +191,13 @@ TEST(OutputWriter, CipherAgainstIndependentDecipher)
         Fixture f(pw);
         const std::uint16_t check = passwordCheckWord(Bytes(pw.begin(), pw.end()));
         Bytes plain;
-        for (std::size_t i = 0; i < 3000; ++i) plain.push_back(static_cast<Byte>(i * 37 + i / 256));
-        for (std::size_t i = 0; i < 1500; ++i) f.out.coded(plain[i]);
-        f.out.syncPoint();  // restarts the cipher
-        for (std::size_t i = 1500; i < plain.size(); ++i) f.out.coded(plain[i]);
+        for (std::size_t i = 0; i < 3000; ++i)
+            plain.push_back(static_cast<Byte>(i * 37 + i / 256));
+        for (std::size_t i = 0; i < 1500; ++i)
+            f.out.coded(plain[i]);
+        f.out.syncPoint(); // restarts the cipher
+        for (std::size_t i = 1500; i < plain.size(); ++i)
+            f.out.coded(plain[i]);
         f.out.writeBuffer();
         const Bytes& file = f.file.bytes;
         ASSERT_EQ(file.size(), plain.size() + 4);
@@ -201,7 +209,7 @@ TEST(OutputWriter, CipherAgainstIndependentDecipher)
         for (std::size_t i = 1500; i < plain.size(); ++i)
             mismatches += decipher(file[i + 4], i - 1500, pw, check) != plain[i];
         EXPECT_EQ(mismatches, 0u) << pw;
-        EXPECT_LT(same, 100u) << pw;  // the cipher does change the bytes
+        EXPECT_LT(same, 100u) << pw; // the cipher does change the bytes
     }
 }
 
@@ -227,9 +235,9 @@ TEST(FileLayout, EmptyWorksheetOffsets)
     EXPECT_EQ(loadLE32(b.data() + 16), 0u);
     EXPECT_EQ(text(b, 20, 4), "!\r\nZ");
     EXPECT_EQ(loadLE16(b.data() + 24), 0x1234);
-    EXPECT_EQ(loadLE32(b.data() + 26), 55u);  // the dictionary
+    EXPECT_EQ(loadLE32(b.data() + 26), 55u); // the dictionary
     EXPECT_EQ(text(b, 30, 6), "!\r\nZ\nZ");
-    EXPECT_EQ(loadLE32(b.data() + 36), 71u);  // the pointer table
+    EXPECT_EQ(loadLE32(b.data() + 36), 71u); // the pointer table
     EXPECT_EQ(text(b, 40, 6), "!\r\nZ\nZ");
     EXPECT_EQ(text(b, 46, 9), "SFTSP!\r\nZ");
     EXPECT_EQ(b[55], 0);
@@ -237,8 +245,9 @@ TEST(FileLayout, EmptyWorksheetOffsets)
     EXPECT_EQ(b[57], '!');
     EXPECT_EQ(text(b, 58, 13), "!\r\nZAPPTR!\r\nZ");
     EXPECT_EQ(loadLE16(b.data() + 71), 0);
-    EXPECT_EQ(loadLE32(b.data() + 73), 141u);  // slot 0: the end text
-    for (std::size_t i = 77; i < 137; ++i) EXPECT_EQ(b[i], 0xEF) << i;
+    EXPECT_EQ(loadLE32(b.data() + 73), 141u); // slot 0: the end text
+    for (std::size_t i = 77; i < 137; ++i)
+        EXPECT_EQ(b[i], 0xEF) << i;
     EXPECT_EQ(text(b, 137, 4), "!\r\nZ");
     EXPECT_EQ(text(b, 141, 26), std::string(kEndText) + "!\r\n");
 }
@@ -251,7 +260,8 @@ TEST(FileLayout, HeaderPlaceholdersStayWhenTheFinishNeverComes)
     const Bytes& b = f.file.bytes;
     ASSERT_EQ(b.size(), 46u);
     EXPECT_EQ(text(b, 3, 9), "NNNNNNNNY");
-    for (std::size_t at : {24u, 26u, 28u}) EXPECT_EQ(loadLE16(b.data() + at), 0xABCD);
+    for (std::size_t at : {24u, 26u, 28u})
+        EXPECT_EQ(loadLE16(b.data() + at), 0xABCD);
     EXPECT_EQ(loadLE16(b.data() + 30), 0xAB00 | 'N');
     EXPECT_EQ(loadLE16(b.data() + 36), 0x2121);
     EXPECT_EQ(loadLE16(b.data() + 40), 0x2100 | 'N');

@@ -6,26 +6,36 @@ namespace karsel::wrp {
 void columnField(OutputWriter& out, CoderRegisters& regs, std::uint16_t column)
 {
     const auto d = static_cast<std::uint16_t>(column - regs.column);
-    if (column == 0) out.bits(2, 0b00);
-    else if (d == 1) out.bits(2, 0b01);
-    else if (d >= 2 && d <= 5) out.bits(4, 0b1000 | (d - 2u));
-    else out.bits(10, 0b1100000000u | (column & 0xFFu));
+    if (column == 0)
+        out.bits(2, 0b00);
+    else if (d == 1)
+        out.bits(2, 0b01);
+    else if (d >= 2 && d <= 5)
+        out.bits(4, 0b1000 | (d - 2u));
+    else
+        out.bits(10, 0b1100000000u | (column & 0xFFu));
     regs.column = column & 0xFF;
 }
 
 void rowField(OutputWriter& out, CoderRegisters& regs, std::uint16_t row)
 {
-    if (row == regs.row) out.bits(1, 0);
-    else out.bits(14, 0x2000u | (row & 0x1FFFu));
+    if (row == regs.row)
+        out.bits(1, 0);
+    else
+        out.bits(14, 0x2000u | (row & 0x1FFFu));
     regs.row = row;
 }
 
 void cellHeader(OutputWriter& out, CoderRegisters& regs, Byte format, std::uint16_t column, std::uint16_t row)
 {
-    if (row != regs.row) regs.format = regs.column = kRegisterReset;
-    if (format == regs.format) out.bits(2, 0b00);
-    else if (format == 0xFF) out.bits(2, 0b10);
-    else out.bits(10, 0b1100000000u | format);
+    if (row != regs.row)
+        regs.format = regs.column = kRegisterReset;
+    if (format == regs.format)
+        out.bits(2, 0b00);
+    else if (format == 0xFF)
+        out.bits(2, 0b10);
+    else
+        out.bits(10, 0b1100000000u | format);
     regs.format = format;
     columnField(out, regs, column);
     rowField(out, regs, row);
@@ -33,7 +43,8 @@ void cellHeader(OutputWriter& out, CoderRegisters& regs, Byte format, std::uint1
 
 void integerField(OutputWriter& out, std::uint16_t value)
 {
-    if (value < 128) out.bits(8, value);
+    if (value < 128)
+        out.bits(8, value);
     else {
         out.bits(1, 1);
         out.bits(16, value);
@@ -46,27 +57,32 @@ void packedText(OutputWriter& out, const Payload& p)
     const unsigned lastBits = p.bitCount % 8;
     out.bits(11, (count << 3) | lastBits);
     out.byteString(std::span<const Byte>(p.bytes.data(), count - 1));
-    if (lastBits != 0) out.bits(lastBits, p.bytes[count - 1] >> (8 - lastBits));
+    if (lastBits != 0)
+        out.bits(lastBits, p.bytes[count - 1] >> (8 - lastBits));
 }
 
 namespace {
 std::uint64_t doubleBits(std::span<const Byte, 8> v)
 {
     std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | v[static_cast<std::size_t>(i)];
+    for (int i = 7; i >= 0; --i)
+        bits = (bits << 8) | v[static_cast<std::size_t>(i)];
     return bits;
 }
 std::uint32_t field(std::uint64_t bits, unsigned high, unsigned low)
 {
     return static_cast<std::uint32_t>((bits >> low) & ((std::uint64_t{1} << (high - low + 1)) - 1));
 }
-}  // namespace
+} // namespace
 
 unsigned numberPrecision(std::uint64_t bits)
 {
-    if (field(bits, 27, 0) != 0) return 3;
-    if (field(bits, 35, 28) != 0) return 2;
-    if (field(bits, 43, 36) != 0) return 1;
+    if (field(bits, 27, 0) != 0)
+        return 3;
+    if (field(bits, 35, 28) != 0)
+        return 2;
+    if (field(bits, 43, 36) != 0)
+        return 1;
     return 0;
 }
 
@@ -78,11 +94,15 @@ void packedNumber(OutputWriter& out, std::span<const Byte, 8> value)
     const bool shortExponent = exponent >= 992 && exponent <= 1055;
     out.bits(3, (shortExponent ? 4u : 0u) | p);
     out.bits(1, field(bits, 63, 63));
-    if (shortExponent) out.bits(6, exponent - 992);
-    else out.bits(11, exponent);
+    if (shortExponent)
+        out.bits(6, exponent - 992);
+    else
+        out.bits(11, exponent);
     out.bits(8, field(bits, 51, 44));
-    if (p >= 1) out.bits(8, field(bits, 43, 36));
-    if (p >= 2) out.bits(8, field(bits, 35, 28));
+    if (p >= 1)
+        out.bits(8, field(bits, 43, 36));
+    if (p >= 2)
+        out.bits(8, field(bits, 35, 28));
     if (p == 3) {
         out.bits(12, field(bits, 27, 16));
         out.bits(16, field(bits, 15, 0));
@@ -122,15 +142,18 @@ std::uint32_t shortFormulaValue(std::span<const Byte, 8> value)
 void formulaValue(OutputWriter& out, FormulaValues form, std::span<const Byte, 8> value)
 {
     switch (form) {
-    case FormulaValues::None: return;
+    case FormulaValues::None:
+        return;
     case FormulaValues::Short: {
         const std::uint32_t v = shortFormulaValue(value);
         out.bits(16, v >> 16);
         out.bits(16, v & 0xFFFF);
         return;
     }
-    case FormulaValues::Full: out.byteString(value); return;
+    case FormulaValues::Full:
+        out.byteString(value);
+        return;
     }
 }
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

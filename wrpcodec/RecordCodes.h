@@ -41,27 +41,39 @@ struct Payload {
     unsigned bitCount = 0;
 };
 
-inline void recordCode(OutputWriter& out, unsigned code) { out.bits(3, code); }
+inline void recordCode(OutputWriter& out, unsigned code)
+{
+    out.bits(3, code);
+}
 void columnField(OutputWriter& out, CoderRegisters& regs, std::uint16_t column);
 void rowField(OutputWriter& out, CoderRegisters& regs, std::uint16_t row);
-void cellHeader(OutputWriter& out, CoderRegisters& regs, Byte format, std::uint16_t column, std::uint16_t row);
+void cellHeader(OutputWriter& out, CoderRegisters& regs, Byte format, std::uint16_t column,
+                std::uint16_t row);
 void integerField(OutputWriter& out, std::uint16_t value);
 
 // Label prefix code of a label's first byte: 0 to 3 for \ ' " ^, else 4 (the byte is text).
 [[nodiscard]] constexpr unsigned labelPrefixCode(Byte first)
 {
     switch (first) {
-    case 0x5C: return 0;
-    case 0x27: return 1;
-    case 0x22: return 2;
-    case 0x5E: return 3;
-    default: return 4;
+    case 0x5C:
+        return 0;
+    case 0x27:
+        return 1;
+    case 0x22:
+        return 2;
+    case 0x5E:
+        return 3;
+    default:
+        return 4;
     }
 }
 inline constexpr Byte kPrefixCharacters[4] = {0x5C, 0x27, 0x22, 0x5E};
 
 // Byte count B and the bits E used in byte B of a payload of n bits.
-[[nodiscard]] constexpr unsigned payloadByteCount(unsigned bitCount) { return bitCount / 8 + 1; }
+[[nodiscard]] constexpr unsigned payloadByteCount(unsigned bitCount)
+{
+    return bitCount / 8 + 1;
+}
 void packedText(OutputWriter& out, const Payload& payload);
 
 // Precision 0 to 3 of a double: the smallest that keeps every fraction bit that is set.
@@ -72,4 +84,4 @@ void packedNumber(OutputWriter& out, std::span<const Byte, 8> value);
 [[nodiscard]] std::uint32_t shortFormulaValue(std::span<const Byte, 8> value);
 void formulaValue(OutputWriter& out, FormulaValues form, std::span<const Byte, 8> value);
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

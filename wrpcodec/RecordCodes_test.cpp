@@ -36,9 +36,11 @@ struct Bits {
         out.writeBuffer();
         std::string s;
         for (Byte b : file.bytes)
-            for (int i = 7; i >= 0; --i) s += ((b >> i) & 1) ? '1' : '0';
+            for (int i = 7; i >= 0; --i)
+                s += ((b >> i) & 1) ? '1' : '0';
         // Drop the flush padding: 16 - pending zero bits (none when nothing was pending).
-        if (pending != 0) s.resize(s.size() - (16 - pending));
+        if (pending != 0)
+            s.resize(s.size() - (16 - pending));
         return s;
     }
 };
@@ -47,19 +49,24 @@ std::array<Byte, 8> doubleBytes(double d)
 {
     const auto bits = std::bit_cast<std::uint64_t>(d);
     std::array<Byte, 8> v{};
-    for (int i = 0; i < 8; ++i) v[static_cast<std::size_t>(i)] = static_cast<Byte>(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        v[static_cast<std::size_t>(i)] = static_cast<Byte>(bits >> (8 * i));
     return v;
 }
 std::array<Byte, 8> rawBytes(std::uint64_t bits)
 {
     std::array<Byte, 8> v{};
-    for (int i = 0; i < 8; ++i) v[static_cast<std::size_t>(i)] = static_cast<Byte>(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        v[static_cast<std::size_t>(i)] = static_cast<Byte>(bits >> (8 * i));
     return v;
 }
 
-std::span<const Byte> bytesOf(std::string_view s) { return {reinterpret_cast<const Byte*>(s.data()), s.size()}; }
+std::span<const Byte> bytesOf(std::string_view s)
+{
+    return {reinterpret_cast<const Byte*>(s.data()), s.size()};
+}
 
-}  // namespace
+} // namespace
 
 TEST(RecordCodes, ColumnFieldCases)
 {
@@ -75,7 +82,7 @@ TEST(RecordCodes, ColumnFieldCases)
         {7, 13, "1100001101", 13},
         {7, 6, "1100000110", 6},
         {kRegisterReset, 1, "1100000001", 1},
-        {0, 0x1FF, "1111111111", 0xFF},  // only the low 8 bits are kept
+        {0, 0x1FF, "1111111111", 0xFF}, // only the low 8 bits are kept
     };
     for (const Case& c : cases) {
         Bits b;
@@ -95,7 +102,9 @@ TEST(RecordCodes, RowFieldKeepsThirteenBits)
     rowField(b.out, regs, 4);
     rowField(b.out, regs, 8192);
     rowField(b.out, regs, 8191);
-    EXPECT_EQ(b.take(), "0" "10000000000000" "11111111111111");
+    EXPECT_EQ(b.take(), "0"
+                        "10000000000000"
+                        "11111111111111");
     EXPECT_EQ(regs.row, 8191);
 }
 
@@ -103,14 +112,22 @@ TEST(RecordCodes, CellHeaderResetsFormatAndColumnOnANewRow)
 {
     Bits b;
     CoderRegisters regs;
-    cellHeader(b.out, regs, 0xFF, 0, 0);   // 10 00 1+row
-    cellHeader(b.out, regs, 0xFF, 1, 0);   // 00 01 0
-    cellHeader(b.out, regs, 0x12, 4, 0);   // 11+fmt 1010 0
-    cellHeader(b.out, regs, 0x12, 5, 1);   // new row: 11+fmt 11+col 1+row
-    EXPECT_EQ(b.take(), "10" "00" "10000000000000"
-                        "00" "01" "0"
-                        "1100010010" "1001" "0"
-                        "1100010010" "1100000101" "10000000000001");
+    cellHeader(b.out, regs, 0xFF, 0, 0); // 10 00 1+row
+    cellHeader(b.out, regs, 0xFF, 1, 0); // 00 01 0
+    cellHeader(b.out, regs, 0x12, 4, 0); // 11+fmt 1010 0
+    cellHeader(b.out, regs, 0x12, 5, 1); // new row: 11+fmt 11+col 1+row
+    EXPECT_EQ(b.take(), "10"
+                        "00"
+                        "10000000000000"
+                        "00"
+                        "01"
+                        "0"
+                        "1100010010"
+                        "1001"
+                        "0"
+                        "1100010010"
+                        "1100000101"
+                        "10000000000001");
 }
 
 TEST(RecordCodes, IntegerFieldAndPrefixCodes)
@@ -118,7 +135,8 @@ TEST(RecordCodes, IntegerFieldAndPrefixCodes)
     Bits b;
     integerField(b.out, 127);
     integerField(b.out, 128);
-    EXPECT_EQ(b.take(), "01111111" "10000000010000000");
+    EXPECT_EQ(b.take(), "01111111"
+                        "10000000010000000");
     EXPECT_EQ(labelPrefixCode('\\'), 0u);
     EXPECT_EQ(labelPrefixCode('\''), 1u);
     EXPECT_EQ(labelPrefixCode('"'), 2u);
@@ -132,7 +150,9 @@ TEST(RecordCodes, EmptyTextIsElevenBitsAndMode)
     Payload p;
     EXPECT_EQ(codeText({}, p), CaseMode::WordUpper);
     packedText(b.out, p);
-    EXPECT_EQ(b.take(), "00000001" "011" "100");
+    EXPECT_EQ(b.take(), "00000001"
+                        "011"
+                        "100");
 }
 
 TEST(RecordCodes, PackedNumbers)
@@ -141,14 +161,42 @@ TEST(RecordCodes, PackedNumbers)
         std::uint64_t bits;
         const char* expect;
     } cases[] = {
-        {std::bit_cast<std::uint64_t>(1.0), "100" "0" "011111" "00000000"},
-        {std::bit_cast<std::uint64_t>(-1.5), "100" "1" "011111" "10000000"},
+        {std::bit_cast<std::uint64_t>(1.0), "100"
+                                            "0"
+                                            "011111"
+                                            "00000000"},
+        {std::bit_cast<std::uint64_t>(-1.5), "100"
+                                             "1"
+                                             "011111"
+                                             "10000000"},
         // precision 1 to 3, and a long exponent
-        {0x3FF0'0010'0000'0000, "101" "0" "011111" "00000000" "00000001"},
-        {0x3FF0'0000'1000'0000, "110" "0" "011111" "00000000" "00000000" "00000001"},
-        {0x3FF0'0000'0000'0001, "111" "0" "011111" "00000000" "00000000" "00000000" "000000000000" "0000000000000001"},
-        {0x4420'0000'0000'0000, "000" "0" "10001000010" "00000000"},
-        {0, "000" "0" "00000000000" "00000000"},
+        {0x3FF0'0010'0000'0000, "101"
+                                "0"
+                                "011111"
+                                "00000000"
+                                "00000001"},
+        {0x3FF0'0000'1000'0000, "110"
+                                "0"
+                                "011111"
+                                "00000000"
+                                "00000000"
+                                "00000001"},
+        {0x3FF0'0000'0000'0001, "111"
+                                "0"
+                                "011111"
+                                "00000000"
+                                "00000000"
+                                "00000000"
+                                "000000000000"
+                                "0000000000000001"},
+        {0x4420'0000'0000'0000, "000"
+                                "0"
+                                "10001000010"
+                                "00000000"},
+        {0, "000"
+            "0"
+            "00000000000"
+            "00000000"},
     };
     for (const Case& c : cases) {
         Bits b;
@@ -171,12 +219,13 @@ TEST(RecordCodes, ShortFormulaValues)
         // the low fraction bits are dropped, not rounded
         {0x3FF0'0000'1FFF'FFFF, (127u << 23) | 0},
         {0x3FF0'0000'2000'0000, (127u << 23) | 1},
-        {0x0010'0000'0000'0000, 0},                                  // too small
-        {0xD000'0000'0000'0000, 0xFFu << 23},                        // too large: sign dropped
-        {0x7FF8'0000'0000'0000, (0xFFu << 23) | (0x800u << 11)},     // E = 0x7FF, low word 0
-        {0xFFF0'0000'00AB'1234, (1u << 31) | (0xFFu << 23) | (0x234u << 11) | 0xBB},  // low word set
+        {0x0010'0000'0000'0000, 0},                              // too small
+        {0xD000'0000'0000'0000, 0xFFu << 23},                    // too large: sign dropped
+        {0x7FF8'0000'0000'0000, (0xFFu << 23) | (0x800u << 11)}, // E = 0x7FF, low word 0
+        {0xFFF0'0000'00AB'1234, (1u << 31) | (0xFFu << 23) | (0x234u << 11) | 0xBB}, // low word set
     };
-    for (const Case& c : cases) EXPECT_EQ(shortFormulaValue(rawBytes(c.bits)), c.expect) << std::hex << c.bits;
+    for (const Case& c : cases)
+        EXPECT_EQ(shortFormulaValue(rawBytes(c.bits)), c.expect) << std::hex << c.bits;
 }
 
 TEST(RecordCodes, FormulaValueForms)
@@ -186,7 +235,8 @@ TEST(RecordCodes, FormulaValueForms)
     formulaValue(full.out, FormulaValues::Full, v);
     formulaValue(shortForm.out, FormulaValues::Short, v);
     formulaValue(none.out, FormulaValues::None, v);
-    EXPECT_EQ(full.take(), std::string(48, '0') + "11110000" "00111111");
+    EXPECT_EQ(full.take(), std::string(48, '0') + "11110000"
+                                                  "00111111");
     EXPECT_EQ(shortForm.take(), "00111111100000000000000000000000");
     EXPECT_EQ(none.take(), "");
 }
@@ -199,9 +249,11 @@ TEST(PrefixCode, IsACompletePrefixCode)
         const PrefixSymbol a = kClassCodes[i];
         kraft += 1.0 / static_cast<double>(1u << a.length);
         for (unsigned j = 0; j < kClassCount; ++j) {
-            if (i == j) continue;
+            if (i == j)
+                continue;
             const PrefixSymbol b = kClassCodes[j];
-            if (b.length < a.length) continue;
+            if (b.length < a.length)
+                continue;
             EXPECT_NE(b.code >> (b.length - a.length), a.code) << "class " << i + 1 << " prefixes " << j + 1;
         }
     }
@@ -221,7 +273,7 @@ TEST(PrefixCode, IsACompletePrefixCode)
 TEST(RecordCodes, WorkedExampleByteExact)
 {
     class NoFormulas final : public FormulaListing {
-    public:
+      public:
         std::uint16_t formulaCount() const override { return 0; }
         void writeEntries(OutputWriter&) const override {}
     };

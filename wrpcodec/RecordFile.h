@@ -14,10 +14,10 @@ namespace karsel::wrp {
 
 struct RecordFileCheck {
     std::span<const Byte> file;
-    std::vector<std::uint32_t> offsets;  // of each record's head
+    std::vector<std::uint32_t> offsets; // of each record's head
     bool ok = true;
     std::size_t faultOffset = 0;
-    std::string fault;  // what is wrong at faultOffset
+    std::string fault; // what is wrong at faultOffset
 
     [[nodiscard]] std::size_t count() const { return offsets.size(); }
     // Record i whole, head included, as PutRecord takes it.
@@ -39,4 +39,4 @@ struct RecordFileCheck {
     return r;
 }
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

@@ -12,7 +12,7 @@ namespace {
 // Appends bits to a payload; bytes past its capacity are dropped (the form is over its limit
 // long before that). finish() stores the last partial byte and the bit count.
 class PayloadBits {
-public:
+  public:
     explicit PayloadBits(Payload& p) : p_(p) {}
 
     void put(unsigned n, std::uint32_t value)
@@ -21,7 +21,8 @@ public:
         pending_ += n;
         while (pending_ >= 8) {
             pending_ -= 8;
-            if (bytes_ < kPayloadCapacity) p_.bytes[bytes_] = static_cast<Byte>(acc_ >> pending_);
+            if (bytes_ < kPayloadCapacity)
+                p_.bytes[bytes_] = static_cast<Byte>(acc_ >> pending_);
             ++bytes_;
         }
         acc_ &= (std::uint64_t{1} << pending_) - 1;
@@ -29,8 +30,10 @@ public:
     void symbol(PrefixSymbol s) { put(s.length, s.code); }
     void finish()
     {
-        if (pending_ != 0 && bytes_ < kPayloadCapacity) p_.bytes[bytes_] = static_cast<Byte>(acc_ << (8 - pending_));
-        p_.bitCount = static_cast<unsigned>(std::min<std::size_t>(bytes_, kPayloadCapacity - 1) * 8 + pending_);
+        if (pending_ != 0 && bytes_ < kPayloadCapacity)
+            p_.bytes[bytes_] = static_cast<Byte>(acc_ << (8 - pending_));
+        p_.bitCount =
+            static_cast<unsigned>(std::min<std::size_t>(bytes_, kPayloadCapacity - 1) * 8 + pending_);
     }
     void setMode(CaseMode m)
     {
@@ -38,7 +41,7 @@ public:
     }
     [[nodiscard]] bool overLimit() const { return bytes_ > kPayloadLimit; }
 
-private:
+  private:
     Payload& p_;
     std::uint64_t acc_ = 0;
     unsigned pending_ = 0;
@@ -48,7 +51,8 @@ private:
 unsigned runAt(std::span<const Byte> text, std::size_t i)
 {
     unsigned run = 1;
-    while (i + run < text.size() && text[i + run] == text[i] && run < kMaxRun) ++run;
+    while (i + run < text.size() && text[i + run] == text[i] && run < kMaxRun)
+        ++run;
     return run;
 }
 
@@ -68,45 +72,57 @@ enum class PassEnd { Done, Ended, OverLimit };
 
 PassEnd automaticPass(std::span<const Byte> text, PayloadBits& bits)
 {
-    CaseMode mode = CaseMode::Plain;  // undecided
+    CaseMode mode = CaseMode::Plain; // undecided
     bool atWordStart = true;
     unsigned lowerCount = 0, wordStartCount = 0;
     bits.put(3, 0);
     for (std::size_t i = 0; i < text.size();) {
         const Byte c = text[i];
         const bool upper = isUpper(c), lower = isLower(c);
-        if ((upper || lower) && atWordStart) ++wordStartCount;
+        if ((upper || lower) && atWordStart)
+            ++wordStartCount;
         switch (mode) {
         case CaseMode::Plain:
-            if (upper) mode = CaseMode::WordUpper;
-            else if (lower) mode = CaseMode::Lower;
+            if (upper)
+                mode = CaseMode::WordUpper;
+            else if (lower)
+                mode = CaseMode::Lower;
             break;
         case CaseMode::Lower:
         case CaseMode::FirstUpper:
-            if (upper) return PassEnd::Ended;
+            if (upper)
+                return PassEnd::Ended;
             break;
         case CaseMode::Upper:
-            if (lower) return PassEnd::Ended;
+            if (lower)
+                return PassEnd::Ended;
             break;
         case CaseMode::WordUpper:
             if (upper && !atWordStart) {
-                if (lowerCount != 0) return PassEnd::Ended;
+                if (lowerCount != 0)
+                    return PassEnd::Ended;
                 mode = CaseMode::Upper;
             } else if (lower && atWordStart) {
-                if (wordStartCount > 2) return PassEnd::Ended;
+                if (wordStartCount > 2)
+                    return PassEnd::Ended;
                 mode = CaseMode::FirstUpper;
             }
             break;
-        case CaseMode::Explicit: break;
+        case CaseMode::Explicit:
+            break;
         }
-        if (lower) ++lowerCount;
-        if (c == ' ') atWordStart = true;
-        else if (upper || lower) atWordStart = false;
+        if (lower)
+            ++lowerCount;
+        if (c == ' ')
+            atWordStart = true;
+        else if (upper || lower)
+            atWordStart = false;
 
         const PrefixSymbol s = kCharacterSymbols[c];
         bits.symbol(s);
         i += writeRunOrOne(bits, runAt(text, i), s.length);
-        if (bits.overLimit()) return PassEnd::OverLimit;
+        if (bits.overLimit())
+            return PassEnd::OverLimit;
     }
     bits.finish();
     bits.setMode(mode == CaseMode::Plain ? CaseMode::WordUpper : mode);
@@ -124,16 +140,19 @@ PassEnd explicitPass(std::span<const Byte> text, PayloadBits& bits)
         const unsigned cost = s.length + (letter ? 1u : 0u);
         if ((run - 1) * cost > 19) {
             bits.symbol(s);
-            if (letter) bits.put(1, isUpper(c) ? 1 : 0);
+            if (letter)
+                bits.put(1, isUpper(c) ? 1 : 0);
             i += writeRunOrOne(bits, run, cost);
         } else {
             for (unsigned n = 0; n < run; ++n) {
                 bits.symbol(s);
-                if (letter) bits.put(1, isUpper(c) ? 1 : 0);
+                if (letter)
+                    bits.put(1, isUpper(c) ? 1 : 0);
             }
             i += run;
         }
-        if (bits.overLimit()) return PassEnd::OverLimit;
+        if (bits.overLimit())
+            return PassEnd::OverLimit;
     }
     bits.finish();
     return PassEnd::Done;
@@ -149,15 +168,17 @@ void plainForm(std::span<const Byte> text, PayloadBits& bits)
             bits.put(8, 0);
             bits.put(8, run);
         } else {
-            for (unsigned n = 0; n < run; ++n) bits.put(8, text[i]);
+            for (unsigned n = 0; n < run; ++n)
+                bits.put(8, text[i]);
         }
         i += run;
-        if (bits.overLimit()) break;
+        if (bits.overLimit())
+            break;
     }
     bits.finish();
 }
 
-}  // namespace
+} // namespace
 
 CaseMode codeText(std::span<const Byte> text, Payload& payload)
 {
@@ -178,4 +199,4 @@ CaseMode codeText(std::span<const Byte> text, Payload& payload)
     return CaseMode::Plain;
 }
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

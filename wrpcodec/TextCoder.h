@@ -13,9 +13,16 @@ inline constexpr unsigned kPayloadLimit = 245;
 // A run holds at most this many characters; a longer run goes on as a new run.
 inline constexpr unsigned kMaxRun = 255;
 
-enum class CaseMode : unsigned { Plain = 0, Lower = 1, Upper = 2, FirstUpper = 3, WordUpper = 4, Explicit = 5 };
+enum class CaseMode : unsigned {
+    Plain = 0,
+    Lower = 1,
+    Upper = 2,
+    FirstUpper = 3,
+    WordUpper = 4,
+    Explicit = 5
+};
 
 // Codes `text` (the characters before the terminator) into `payload`; returns the mode chosen.
 CaseMode codeText(std::span<const Byte> text, Payload& payload);
 
-}  // namespace karsel::wrp
+} // namespace karsel::wrp

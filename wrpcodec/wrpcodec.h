@@ -24,18 +24,16 @@ extern "C" {
  * position, 2 = end) and stores the new absolute position in *position. */
 typedef struct WrpDosServices {
     void* context;
-    uint16_t (*write)(void* context, uint16_t handle, const uint8_t* data, uint16_t count,
-                      uint16_t* written);
-    uint16_t (*seek)(void* context, uint16_t handle, uint8_t origin, int32_t offset,
-                     uint32_t* position);
+    uint16_t (*write)(void* context, uint16_t handle, const uint8_t* data, uint16_t count, uint16_t* written);
+    uint16_t (*seek)(void* context, uint16_t handle, uint8_t origin, int32_t offset, uint32_t* position);
 } WrpDosServices;
 
 /* The begin block of BeginFile. `password` leads to one length byte and then that many
  * characters; it is read only when `password_present` is nonzero. */
 typedef struct WrpBeginBlock {
-    uint16_t handle;           /* output file, positioned where the compressed data begins */
-    uint16_t drop_empty;       /* 1 = leave out blank cells and labels of spaces only */
-    uint16_t formula_values;   /* 1 = short formula values, 2 = none, other = full */
+    uint16_t handle;         /* output file, positioned where the compressed data begins */
+    uint16_t drop_empty;     /* 1 = leave out blank cells and labels of spaces only */
+    uint16_t formula_values; /* 1 = short formula values, 2 = none, other = full */
     uint16_t ignored;
     uint16_t password_present; /* nonzero: `password` is valid */
     const uint8_t* password;

@@ -43,10 +43,14 @@ bool parse(int argc, char** argv, Arguments& a)
             a.dropEmpty = true;
         } else if (arg == "-f" && i + 1 < argc) {
             const std::string_view mode = argv[++i];
-            if (mode == "full") a.formulaValues = 0;
-            else if (mode == "short") a.formulaValues = 1;
-            else if (mode == "none") a.formulaValues = 2;
-            else return false;
+            if (mode == "full")
+                a.formulaValues = 0;
+            else if (mode == "short")
+                a.formulaValues = 1;
+            else if (mode == "none")
+                a.formulaValues = 2;
+            else
+                return false;
         } else if (arg == "--password-file" && i + 1 < argc) {
             a.passwordFile = argv[++i];
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -55,7 +59,8 @@ bool parse(int argc, char** argv, Arguments& a)
             plain.emplace_back(arg);
         }
     }
-    if (plain.size() != 2) return false;
+    if (plain.size() != 2)
+        return false;
     a.input = plain[0];
     a.output = plain[1];
     return true;
@@ -67,7 +72,7 @@ int fail(int status, const std::string& message)
     return status;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -83,42 +88,54 @@ int main(int argc, char** argv)
     std::string password;
     if (!args.passwordFile.empty()) {
         const auto line = readFirstLine(args.passwordFile);
-        if (!line.ok()) return fail(kExitInput, args.passwordFile + ": " + dosErrorText(line.error));
+        if (!line.ok())
+            return fail(kExitInput, args.passwordFile + ": " + dosErrorText(line.error));
         password = line.value;
-        if (password.size() > kPasswordCapacity) return fail(kExitInput, "a password has at most 14 characters");
+        if (password.size() > kPasswordCapacity)
+            return fail(kExitInput, "a password has at most 14 characters");
     }
     const auto input = readWholeFile(args.input);
-    if (!input.ok()) return fail(kExitInput, args.input + ": " + dosErrorText(input.error));
+    if (!input.ok())
+        return fail(kExitInput, args.input + ": " + dosErrorText(input.error));
     const RecordFileCheck check = checkRecordFile(input.value, false);
     if (!check.ok)
-        return fail(kExitInput, args.input + ": byte offset " + std::to_string(check.faultOffset) + ": " + check.fault);
+        return fail(kExitInput,
+                    args.input + ": byte offset " + std::to_string(check.faultOffset) + ": " + check.fault);
 
     const auto out = dos::create(args.output);
-    if (!out.ok()) return fail(kExitEngine, args.output + ": " + dosErrorText(out.error));
+    if (!out.ok())
+        return fail(kExitEngine, args.output + ": " + dosErrorText(out.error));
 
     CachedOutput cache(out.value);
     const WrpDosServices services = cache.services();
     static Engine engine(&services);
     Bytes passwordBlock{static_cast<Byte>(password.size())};
     passwordBlock.insert(passwordBlock.end(), password.begin(), password.end());
-    const WrpBeginBlock begin{out.value, static_cast<std::uint16_t>(args.dropEmpty ? 1 : 0), args.formulaValues, 0,
-                              static_cast<std::uint16_t>(password.empty() ? 0 : 1), passwordBlock.data()};
+    const WrpBeginBlock begin{
+        out.value, static_cast<std::uint16_t>(args.dropEmpty ? 1 : 0),   args.formulaValues,
+        0,         static_cast<std::uint16_t>(password.empty() ? 0 : 1), passwordBlock.data()};
 
     std::string problem;
-    if (engine.call(WRP_BEGIN_FILE, &begin) != Signal::Success) problem = "writing the header failed";
+    if (engine.call(WRP_BEGIN_FILE, &begin) != Signal::Success)
+        problem = "writing the header failed";
     const std::span<const Byte> file = input.value;
     for (std::size_t at = 0, n = 1; problem.empty() && at < file.size(); ++n) {
         const std::size_t offset = at;
         if (engine.call(WRP_PUT_RECORD, nextRecord(file, at).data()) != Signal::Success)
-            problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) + ") failed";
+            problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) +
+                      ") failed";
     }
     // The closing sections go out even after a failure, as far as the disk allows.
     const bool finished = engine.call(WRP_END_FILE, nullptr) == Signal::Success;
     const dos::Error flushed = cache.flush();
     const dos::Error closed = dos::close(out.value);
-    if (!problem.empty()) return fail(kExitEngine, args.output + ": " + problem + "; the file is incomplete");
-    if (!finished) return fail(kExitEngine, args.output + ": writing the closing sections failed");
-    if (flushed != 0) return fail(kExitEngine, args.output + ": " + dosErrorText(flushed) + "; the file is incomplete");
-    if (closed != 0) return fail(kExitEngine, args.output + ": " + dosErrorText(closed));
+    if (!problem.empty())
+        return fail(kExitEngine, args.output + ": " + problem + "; the file is incomplete");
+    if (!finished)
+        return fail(kExitEngine, args.output + ": writing the closing sections failed");
+    if (flushed != 0)
+        return fail(kExitEngine, args.output + ": " + dosErrorText(flushed) + "; the file is incomplete");
+    if (closed != 0)
+        return fail(kExitEngine, args.output + ": " + dosErrorText(closed));
     return 0;
 }

@@ -51,6 +51,8 @@ public:
 protected:
     // Opens a font by name; the DOS error when it fails.
     dos::Error tryOpenFont(std::string_view path);
+    // The font that tryOpenFont opened.
+    [[nodiscard]] FontFile* openedFont() { return fontFile_.get(); }
 
 private:
     std::optional<dos::Handle> font_, output_;

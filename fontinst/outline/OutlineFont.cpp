@@ -9,9 +9,10 @@ namespace karsel::outline {
 namespace {
 
 constexpr std::size_t kSectionHeaderBytes = 8;
-constexpr std::uint16_t kScrambleMul = 25173;
-constexpr std::uint16_t kScrambleAdd = 13849;
-constexpr std::uint16_t kSelectorMul = 40503;
+// 32-bit constants: the products must not be taken in (signed) int.
+constexpr std::uint32_t kScrambleMul = 25173;
+constexpr std::uint32_t kScrambleAdd = 13849;
+constexpr std::uint32_t kSelectorMul = 40503;
 
 SectionHeader parseSection(std::span<const Byte> b)
 {
@@ -162,7 +163,7 @@ std::uint16_t scrambleKey(const OutlineFont& font)
     for (std::size_t i = 14; i <= 83; ++i) t = static_cast<std::uint16_t>(t + font.header[i]);
     bool hasSelector = !isC1Format(font.header) && font.bodyBytes() >= hdr::kWrittenSize;
     std::uint16_t s = hasSelector ? font.u16(hdr::kKeySelector) : 0;
-    return static_cast<std::uint16_t>((t ^ static_cast<std::uint16_t>(s * kSelectorMul)) | 1);
+    return static_cast<std::uint16_t>((t ^ static_cast<std::uint16_t>(s * kSelectorMul & 0xFFFF)) | 1);
 }
 
 void scrambleOutline(std::span<Byte> data, std::uint16_t key)
@@ -170,7 +171,7 @@ void scrambleOutline(std::span<Byte> data, std::uint16_t key)
     std::uint16_t x = key;
     for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
         storeLE16(data.data() + i, static_cast<std::uint16_t>(loadLE16(data.data() + i) ^ x));
-        x = static_cast<std::uint16_t>(x * kScrambleMul + kScrambleAdd);
+        x = static_cast<std::uint16_t>((x * kScrambleMul + kScrambleAdd) & 0xFFFF);
     }
 }
 
@@ -315,17 +316,29 @@ std::optional<OutlineFont> loadFont(FontFile& file, ErrorLog& log, MemoryTable& 
                    {static_cast<long long>(total), static_cast<long long>(kMaxBlockBytes)});
     if (!memory.allocate(static_cast<std::size_t>(total))) return std::nullopt;
 
-    auto readItems = [&](const SectionHeader& s, std::uint32_t pos, Bytes& out) {
-        out.resize(std::size_t{s.count} * s.itemSize * 2);
-        return readPieces(file, std::uint64_t{pos} * 2 + kSectionHeaderBytes, out, log);
+    // Items are read up to the four words that the memory form can hold; wider items (from a
+    // damaged or hostile file) are read one by one, so the buffer never exceeds that size.
+    auto readItems = [&](SectionHeader s, std::uint32_t pos, Bytes& out) {
+        std::uint64_t at = std::uint64_t{pos} * 2 + kSectionHeaderBytes;
+        std::size_t kept = std::min<std::size_t>(s.itemSize, 4) * 2;
+        out.assign(std::size_t{s.count} * kept, 0);
+        if (s.itemSize <= 4) return readPieces(file, at, out, log);
+        for (std::size_t i = 0; i < s.count; ++i)
+            if (!readPieces(file, at + i * std::uint64_t{s.itemSize} * 2, std::span<Byte>(out).subspan(i * kept, kept), log))
+                return false;
+        return true;
+    };
+    auto kept = [](SectionHeader s) {
+        s.itemSize = std::min<std::uint16_t>(s.itemSize, 4);
+        return s;
     };
     Bytes items;
     if (!readItems(font.pairSection, font.u32(hdr::kPairPos), items)) return std::nullopt;
-    widenPairs(items, font.pairSection, font.pairs);
+    widenPairs(items, kept(font.pairSection), font.pairs);
     if (!readItems(font.trackSection, font.u32(hdr::kTrackPos), items)) return std::nullopt;
-    widenTracks(items, font.trackSection, font.tracks);
+    widenTracks(items, kept(font.trackSection), font.tracks);
     if (!readItems(font.dirSection, font.u32(hdr::kDirPos), items)) return std::nullopt;
-    widenDirectory(items, font.dirSection, font.flags(), font.directory);
+    widenDirectory(items, kept(font.dirSection), font.flags(), font.directory);
 
     font.outline.resize(static_cast<std::size_t>(outlineBytes));
     if (!readPieces(file, std::uint64_t{font.u32(hdr::kOutlinePos)} * 2 + kSectionHeaderBytes, font.outline, log))

@@ -91,6 +91,7 @@ TEST(OutlineFont, DirectoryItemSizesWidenAndNarrow)
         {0, 3, 70000, 0},
         {flag::kIds, 4, 70000, 67},
         {0, 4, 70000, 0},  // a fourth word without the identifier flag is not an identifier
+        {flag::kIds, 9, 70000, 67},  // wider items: the words after the fourth are skipped
     };
     for (const Case& c : cases) {
         Fixture fx;
@@ -107,6 +108,20 @@ TEST(OutlineFont, DirectoryItemSizesWidenAndNarrow)
         EXPECT_EQ(back->directory[2].id, c.wantId);
         EXPECT_EQ(back->outline, f.outline);
     }
+}
+
+TEST(OutlineFont, HugeItemSizesAreNotReadWhole)
+{
+    // 20000 pair items of 65535 words would need 2.6 GB read at once; they are read one by
+    // one and the file ends long before.
+    Fixture fx;
+    auto bytes = *fontBytes(sampleFont());
+    std::size_t pairs = std::size_t{loadLE32(bytes.data() + 8 + hdr::kPairPos)} * 2;
+    storeLE16(bytes.data() + pairs + 4, 65535);
+    storeLE16(bytes.data() + pairs + 6, 20000);
+    BufferFontFile in(bytes);
+    EXPECT_FALSE(loadFont(in, fx.log, fx.memory));
+    EXPECT_NE(fx.port.log.find("Error (117): *** READ ERROR. 8 bytes requested, 0 bytes read"), std::string::npos) << fx.port.log;
 }
 
 TEST(OutlineFont, OldC1HeaderTakesCountFromDirectory)
@@ -233,12 +248,12 @@ TEST(OutlineFont, ScramblingFollowsTheFixedKey)
     OutlineFont f = sampleFont();
     // T = "ABCD" + "N" = 65+66+67+68+78; S = 0x2B17.
     std::uint16_t t = 344;
-    std::uint16_t x = static_cast<std::uint16_t>((t ^ static_cast<std::uint16_t>(0x2B17 * 40503)) | 1);
+    std::uint16_t x = static_cast<std::uint16_t>((t ^ static_cast<std::uint16_t>(0x2B17u * 40503u)) | 1);
     EXPECT_EQ(scrambleKey(f), x);
     Bytes data = {0, 0, 0, 0};
     scrambleOutline(data, x);
     EXPECT_EQ(loadLE16(data.data()), x);
-    EXPECT_EQ(loadLE16(data.data() + 2), static_cast<std::uint16_t>(x * 25173 + 13849));
+    EXPECT_EQ(loadLE16(data.data() + 2), static_cast<std::uint16_t>(std::uint32_t{x} * 25173u + 13849u));
     scrambleOutline(data, x);
     EXPECT_EQ(data, Bytes(4, 0));
     // A body shorter than 286 bytes has no selector.

@@ -354,7 +354,7 @@ FontFile* Installer::openFont(std::string_view path)
     bool gaveBreak = false, askedDisk = false;
     for (;;) {
         critical_ = false;
-        if (tryOpenFont(path) == dos::err::none) return DosGeneratorHost::openFont(path);
+        if (tryOpenFont(path) == dos::err::none) return openedFont();
         if (critical_ && floppy) {
             if (gaveBreak) {
                 say("Ok, I've finished, Bye");

@@ -23,7 +23,6 @@ constexpr long kItemBudget = 1000000;  // items of one character: a bound agains
 // Failure codes of the maker besides the encoder's.
 constexpr int kFailMemory = 3;
 constexpr int kFailBadRecord = 4;
-constexpr int kFailDirectory = 100;  // error 136, reported where it arises, no 129
 
 struct Extent {
     long long min = 0;

@@ -14,22 +14,29 @@ using namespace karsel::wrp;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const Byte settings = data[0];
     const RecordFileCheck check = checkRecordFile(std::span<const Byte>(data + 1, size - 1));
-    if (!check.ok) return 0;
+    if (!check.ok)
+        return 0;
     testing::MemoryFile file;
     const WrpDosServices services = file.services();
     auto engine = std::make_unique<Engine>(&services);
     static const Byte password[] = {3, 'k', 'e', 'y'};
-    const WrpBeginBlock block{1, static_cast<std::uint16_t>(settings & 1), static_cast<std::uint16_t>((settings >> 1) & 3), 0,
-                              static_cast<std::uint16_t>((settings >> 3) & 1), password};
-    if (engine->beginFile(block) != Signal::Success) std::abort();
+    const WrpBeginBlock block{
+        1, static_cast<std::uint16_t>(settings & 1),        static_cast<std::uint16_t>((settings >> 1) & 3),
+        0, static_cast<std::uint16_t>((settings >> 3) & 1), password};
+    if (engine->beginFile(block) != Signal::Success)
+        std::abort();
     for (std::size_t i = 0; i < check.count(); ++i)
-        if (engine->putRecord(check.record(i)) != Signal::Success) std::abort();
-    if (engine->endFile() != Signal::Success) std::abort();
+        if (engine->putRecord(check.record(i)) != Signal::Success)
+            std::abort();
+    if (engine->endFile() != Signal::Success)
+        std::abort();
     // What the engine writes, the reader reads.
     const auto back = wrpdump::readWorksheet(file.bytes, std::span<const Byte>(password + 1, 3));
-    if (!back.file) std::abort();
+    if (!back.file)
+        std::abort();
     return 0;
 }

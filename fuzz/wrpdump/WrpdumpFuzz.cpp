@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     static const karsel::Byte password[] = {'S', 'E', 'C', 'R', 'E', 'T', '7'};
     const std::size_t pwLength = data[0] % 8;
     const auto result = karsel::wrpdump::readWorksheet(std::span<const karsel::Byte>(data + 1, size - 1),

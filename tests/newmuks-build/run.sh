@@ -138,6 +138,11 @@ no_spec)
     "$BIN/newmuks" seed.mu missing.txt ? > screen.txt
     printf 'Cannot open: missing.txt\r\n' > expected.txt
     expect_bytes expected.txt screen.txt "missing spec file"
+    # A seed that cannot be opened is reported before the spec file is looked at.
+    "$BIN/newmuks" nosuch.dat missing.txt new.mu > screen.txt
+    printf 'Cannot open: nosuch.MU\r\n' > expected.txt
+    expect_bytes expected.txt screen.txt "missing seed in build mode"
+    ! ls | grep -qi '^new\.mu$' || fail "a new menu file without a seed"
     ;;
 cannot_create)
     "$BIN/newmuks" seed.mu TREE.TXT nofolder/new.mu > screen.txt

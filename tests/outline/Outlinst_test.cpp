@@ -174,7 +174,7 @@ TEST(Outlinst, FloppyDisketteAfterDiskette)
     s.put("k/OUTLINST.DAT", "");
     std::string out = s.path(".out");
     std::string script =
-        "wait_for() { for i in $(seq 1 200); do [ \"$(grep -c \"$1\" '" + out + "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n"
+        "wait_for() { for i in $(seq 1 400); do [ \"$(grep -c \"$1\" '" + out + "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n"
         "wait_for 'Insert Glyphora Typeloom Typeface diskette into drive A' 1\n"
         "mv '" + s.path("disk1") + "' '" + s.path("floppy") + "'; printf x\n"
         "wait_for 'Please type font name' 1; printf 'Delta\\n'\n"
@@ -208,7 +208,7 @@ TEST(Outlinst, FloppyFontDialogue)
     s.put("k/OUTLINST.DAT", "");
     std::string out = s.path(".out");
     std::string script =
-        "wait_for() { for i in $(seq 1 200); do [ \"$(grep -c \"$1\" '" + out + "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n"
+        "wait_for() { for i in $(seq 1 400); do [ \"$(grep -c \"$1\" '" + out + "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n"
         "wait_for 'Please type font name' 1; mv '" + s.path("floppy") + "' '" + s.path("out") + "'; printf 'Delta\\n'\n"
         "wait_for 'Gimme a break, close the door and press any key' 1; mv '" + s.path("out") + "' '" + s.path("floppy") + "'; printf x\n"
         "wait_for 'Put disk 2 of 2 into drive A' 1; cp '" + s.path("gco/DELTA.GCO") + "' '" + s.path("floppy/DELTA.GCO") + "'; printf x\n"

@@ -28,15 +28,18 @@ Bytes sampleRecords()
 
 std::string text(const Bytes& b, std::size_t at, std::size_t n)
 {
-    return at + n <= b.size() ? std::string(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n)) : "";
+    return at + n <= b.size() ? std::string(b.begin() + static_cast<std::ptrdiff_t>(at),
+                                            b.begin() + static_cast<std::ptrdiff_t>(at + n))
+                              : "";
 }
 
-}  // namespace
+} // namespace
 
 TEST(Engine, UnknownFunctionsAreRefusedAndChangeNothing)
 {
     EngineRun run;
-    for (unsigned f : {3u, 4u, 0xFFu}) EXPECT_EQ(run.engine->call(f, nullptr), Signal::Failure);
+    for (unsigned f : {3u, 4u, 0xFFu})
+        EXPECT_EQ(run.engine->call(f, nullptr), Signal::Failure);
     EXPECT_TRUE(run.file.bytes.empty());
     EXPECT_FALSE(run.engine->errorFlag());
 
@@ -122,7 +125,8 @@ TEST(Engine, SkippedRecordsLeaveNoTrace)
     EngineRun run;
     ASSERT_EQ(run.begin({}), Signal::Success);
     const std::size_t before = run.engine->compressor().dictionary().formulaCount();
-    for (const Bytes& r : {skipped.data()}) EXPECT_TRUE(run.put(r));
+    for (const Bytes& r : {skipped.data()})
+        EXPECT_TRUE(run.put(r));
     // Lengths whose record size wraps to 0 or 0xFFFF are skipped, not read.
     for (std::uint16_t length : {0xFFFCu, 0xFFFBu}) {
         Byte head[4] = {14, 0, static_cast<Byte>(length), static_cast<Byte>(length >> 8)};
@@ -150,13 +154,14 @@ TEST(Engine, FailedWriteIsStickyAndTheFinishStillRuns)
     {
         ByteWriter w;
         for (std::uint16_t r = 0; r < 200; ++r)
-            for (std::uint16_t c = 0; c < 8; ++c) mk::numberCell(w, 0xFF, c, r, r * 8.0 + c + 0.1);
+            for (std::uint16_t c = 0; c < 8; ++c)
+                mk::numberCell(w, 0xFF, c, r, r * 8.0 + c + 0.1);
         many = w.take();
     }
     const RecordFileCheck records = checkRecordFile(many);
     EngineRun run;
     ASSERT_EQ(run.begin({}), Signal::Success);
-    run.file.failWriteAt = run.file.writes + 1;  // the second buffer of the record stream
+    run.file.failWriteAt = run.file.writes + 1; // the second buffer of the record stream
     std::size_t failedAt = 0;
     for (std::size_t i = 0; i < records.count(); ++i) {
         if (run.engine->putRecord(records.record(i)) == Signal::Failure) {
@@ -169,7 +174,7 @@ TEST(Engine, FailedWriteIsStickyAndTheFinishStillRuns)
     const int writes = run.file.writes;
     for (std::size_t i = failedAt + 1; i < records.count(); ++i)
         EXPECT_EQ(run.engine->putRecord(records.record(i)), Signal::Failure);
-    EXPECT_EQ(run.file.writes, writes);  // refused at once, nothing written
+    EXPECT_EQ(run.file.writes, writes); // refused at once, nothing written
 
     // EndFile neither tests nor clears the flag: the closing sections are written.
     EXPECT_EQ(run.end(), Signal::Success);
@@ -213,7 +218,8 @@ TEST(Engine, DiskFullThroughThePlatformFaultHook)
         ASSERT_EQ(engine->beginFile(block), Signal::Success);
         bool failed = false;
         const RecordFileCheck check = checkRecordFile(records);
-        for (std::size_t i = 0; i < check.count(); ++i) failed = engine->putRecord(check.record(i)) == Signal::Failure || failed;
+        for (std::size_t i = 0; i < check.count(); ++i)
+            failed = engine->putRecord(check.record(i)) == Signal::Failure || failed;
         EXPECT_TRUE(failed) << rule;
         const Signal finished = engine->endFile();
         EXPECT_EQ(dos::close(out.value), 0);
@@ -229,4 +235,28 @@ TEST(Engine, DiskFullThroughThePlatformFaultHook)
         }
         EXPECT_EQ(file.substr(0, 3), "Z20");
     }
+}
+
+TEST(Engine, MissingSectionBreakAfterAnExactBufferFill)
+{
+    // Grow one opaque record until the record stream and "SFTSP" fill the 512-byte buffer that
+    // started at offset 46 exactly: the dictionary then follows with no section break.
+    bool found = false;
+    for (std::size_t length = 480; length < 512 && !found; ++length) {
+        ByteWriter w;
+        mk::record(w, 99, Bytes(length, 0x5A));
+        const Bytes file = compress(w.data());
+        const std::uint32_t dictionary = loadLE32(file.data() + 26);
+        if (text(file, dictionary - 5, 5) != "SFTSP") {
+            EXPECT_EQ(text(file, dictionary - 9, 9), "SFTSP!\r\nZ");
+            continue;
+        }
+        found = true;
+        EXPECT_EQ(dictionary, 46u + 512u);
+        EXPECT_EQ(text(file, dictionary, 3), std::string("\0\0!", 3));
+        const auto records = decode(file).records;
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].data.size(), length);
+    }
+    EXPECT_TRUE(found);
 }

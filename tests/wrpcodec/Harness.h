@@ -23,7 +23,7 @@ struct Settings {
     std::uint16_t dropEmpty;
     std::uint16_t formulaValues;
     bool passwordPresent;
-    std::string password;  // given as is; the engine upper-cases it
+    std::string password; // given as is; the engine upper-cases it
 };
 
 struct EngineRun {
@@ -38,8 +38,12 @@ struct EngineRun {
     {
         passwordBlock.assign(1, static_cast<Byte>(s.password.size()));
         passwordBlock.insert(passwordBlock.end(), s.password.begin(), s.password.end());
-        const WrpBeginBlock block{7, s.dropEmpty, s.formulaValues, 0,
-                                  static_cast<std::uint16_t>(s.passwordPresent ? 1 : 0), passwordBlock.data()};
+        const WrpBeginBlock block{7,
+                                  s.dropEmpty,
+                                  s.formulaValues,
+                                  0,
+                                  static_cast<std::uint16_t>(s.passwordPresent ? 1 : 0),
+                                  passwordBlock.data()};
         return engine->call(WRP_BEGIN_FILE, &block);
     }
     // Hands every record of a record file over; returns false when one failed.
@@ -67,8 +71,8 @@ inline Bytes compress(const Bytes& records, const Settings& s = {})
 
 inline wrpdump::DecodedFile decode(const Bytes& file, std::string_view password = {})
 {
-    const auto result =
-        wrpdump::readWorksheet(file, std::span<const Byte>(reinterpret_cast<const Byte*>(password.data()), password.size()));
+    const auto result = wrpdump::readWorksheet(
+        file, std::span<const Byte>(reinterpret_cast<const Byte*>(password.data()), password.size()));
     EXPECT_TRUE(result.file.has_value()) << result.error;
     return result.file.value_or(wrpdump::DecodedFile{});
 }
@@ -77,8 +81,9 @@ inline wrpdump::DecodedFile decode(const Bytes& file, std::string_view password 
 inline std::string codesOf(const Bytes& records, const Settings& s = {})
 {
     std::string codes;
-    for (const auto& r : decode(compress(records, s), s.password).records) codes += static_cast<char>('0' + r.code);
+    for (const auto& r : decode(compress(records, s), s.password).records)
+        codes += static_cast<char>('0' + r.code);
     return codes;
 }
 
-}  // namespace karsel::wrp::testing
+} // namespace karsel::wrp::testing

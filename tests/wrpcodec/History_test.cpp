@@ -28,13 +28,15 @@ void expectRoundTrip(const Bytes& records, const Settings& s = {})
     EXPECT_EQ(wrpdump::toRecordFile(decoded.records), records);
 }
 
-}  // namespace
+} // namespace
 
 TEST(History, RepeatedRowIsCodeSevenThenZeros)
 {
     const Bytes records = sheet("integer A1 1\nnumber B1 2\nlabel C1 'x\ninteger D1 4\n"
                                 "integer A2 1\nnumber B2 2\nlabel C2 'x\ninteger D2 4\nend\n");
-    EXPECT_EQ(codesOf(records), "1231" "7000" "5");
+    EXPECT_EQ(codesOf(records), "1231"
+                                "7000"
+                                "5");
     expectRoundTrip(records);
 }
 
@@ -45,10 +47,11 @@ TEST(History, NeighboursBlanksAndJumps)
         const char* codes;
     } cases[] = {
         {"integer A1 5\ninteger B1 5\nend", "165"},
-        {"blank A1\nblank B1\nend", "555"},                     // blanks never enter the ring
-        {"number A1 1\nnumber B1 2\nnumber A3 1\nnumber B3 2\nend", "22225"},  // a row jump
-        {"number A1 1\nnumber B1 1\nnumber A1 1\nend", "2625"},  // back to the left: history emptied
-        {"integer A1 1\ninteger B1 2\ninteger A2 1\ninteger B2 9\ninteger C2 2\nend", "11711" "5"},
+        {"blank A1\nblank B1\nend", "555"},                                   // blanks never enter the ring
+        {"number A1 1\nnumber B1 2\nnumber A3 1\nnumber B3 2\nend", "22225"}, // a row jump
+        {"number A1 1\nnumber B1 1\nnumber A1 1\nend", "2625"}, // back to the left: history emptied
+        {"integer A1 1\ninteger B1 2\ninteger A2 1\ninteger B2 9\ninteger C2 2\nend", "11711"
+                                                                                      "5"},
         // The row above moves with the previous cell: D2 repeats D1 by column.
         {"integer B1 1\ninteger D1 7\ninteger A2 3\ninteger D2 7\nend", "11175"},
         // Formats are part of the cell.
@@ -67,16 +70,20 @@ TEST(History, LongLabelsTakeNoPart)
     // from A1, so it cannot be code 6 even though it equals A1.
     const Bytes records = sheet("label A1 'same\nlabel B1 'fifteen chars..\nlabel C1 'same\n"
                                 "label A2 'same\nlabel B2 'fifteen chars..\nlabel C2 'same\nend");
-    EXPECT_EQ(codesOf(records), "333" "737" "5");
+    EXPECT_EQ(codesOf(records), "333"
+                                "737"
+                                "5");
     expectRoundTrip(records);
 }
 
 TEST(History, DropEmptyLeavesNoTrace)
 {
-    const Bytes records = sheet("integer A1 5\nblank B1\nlabel C1 '   \nlabel D1 '\ninteger E1 5\ninteger F1 5\nend");
+    const Bytes records =
+        sheet("integer A1 5\nblank B1\nlabel C1 '   \nlabel D1 '\ninteger E1 5\ninteger F1 5\nend");
     // Without the blank and the space labels, E1 is 4 columns from A1 and F1 repeats E1.
     EXPECT_EQ(codesOf(records, {1}), "1165");
-    EXPECT_EQ(codesOf(records), "15331" "65");
+    EXPECT_EQ(codesOf(records), "15331"
+                                "65");
     const auto decoded = decode(compress(records, {1})).records;
     ASSERT_EQ(decoded.size(), 4u);
 }
@@ -87,7 +94,8 @@ TEST(History, FullRingStillRoundTrips)
     std::string d;
     for (int row = 1; row <= 3; ++row)
         for (int col = 0; col < 200; ++col) {
-            const std::string name = std::string(1, static_cast<char>('A' + col / 26 % 26)) + std::string(1, static_cast<char>('A' + col % 26));
+            const std::string name = std::string(1, static_cast<char>('A' + col / 26 % 26)) +
+                                     std::string(1, static_cast<char>('A' + col % 26));
             d += "label " + (col >= 26 ? name : name.substr(1)) + std::to_string(row) + " 'c" +
                  std::to_string(1000 + col) + " abcdefg\n";
         }
@@ -97,7 +105,8 @@ TEST(History, FullRingStillRoundTrips)
     ASSERT_EQ(codes.size(), 601u);
     // The first row fills the ring; in the repeated rows only what was kept can be repeated.
     EXPECT_EQ(codes.substr(0, 200), std::string(200, '3'));
-    const std::size_t repeats = std::count(codes.begin() + 200, codes.end(), '0') + std::count(codes.begin(), codes.end(), '7');
+    const std::size_t repeats =
+        std::count(codes.begin() + 200, codes.end(), '0') + std::count(codes.begin(), codes.end(), '7');
     EXPECT_GT(repeats, 50u);
     EXPECT_LT(repeats, 400u);
     expectRoundTrip(records);
@@ -115,7 +124,8 @@ TEST(Dictionary, FormulaUsedOftenIsStoredOnce)
 {
     const Byte f[] = {0x10, 0x20, 0x30, 0x40, 0x50};
     ByteWriter w;
-    for (std::uint16_t i = 0; i < 100; ++i) mk::formulaCell(w, 0xFF, static_cast<std::uint16_t>(i % 2 ? 3 : 0), i, i, f);
+    for (std::uint16_t i = 0; i < 100; ++i)
+        mk::formulaCell(w, 0xFF, static_cast<std::uint16_t>(i % 2 ? 3 : 0), i, i, f);
     mk::record(w, mk::kEndRecord, {});
     const auto decoded = decode(compress(w.data()));
     ASSERT_EQ(decoded.formulas.size(), 1u);
@@ -139,7 +149,8 @@ TEST(Dictionary, ExhaustedPoolSendsFormulasInline)
     mk::record(w, mk::kEndRecord, {});
     const auto decoded = decode(compress(w.data()));
     EXPECT_EQ(decoded.formulas.size(), 22u);
-    for (std::size_t i = 0; i < 30; ++i) EXPECT_EQ(decoded.records[i].inlineFormula, i >= 22) << i;
+    for (std::size_t i = 0; i < 30; ++i)
+        EXPECT_EQ(decoded.records[i].inlineFormula, i >= 22) << i;
     expectRoundTrip(w.data());
 }
 
@@ -148,7 +159,7 @@ TEST(Dictionary, FormulaValueForms)
     const Byte f[] = {1, 2, 3};
     ByteWriter w;
     mk::formulaCell(w, 0xFF, 0, 0, 1234.5678, f);
-    mk::formulaCell(w, 0xFF, 1, 0, 1234.5678, f);  // a repeat still carries its value
+    mk::formulaCell(w, 0xFF, 1, 0, 1234.5678, f); // a repeat still carries its value
     const Bytes records = w.take();
     for (std::uint16_t form : {0, 1, 2}) {
         const auto decoded = decode(compress(records, {0, form})).records;
@@ -157,7 +168,8 @@ TEST(Dictionary, FormulaValueForms)
         for (const auto& r : decoded) {
             double v = 0;
             std::uint64_t bits = 0;
-            for (int i = 7; i >= 0; --i) bits = (bits << 8) | r.data[5 + static_cast<std::size_t>(i)];
+            for (int i = 7; i >= 0; --i)
+                bits = (bits << 8) | r.data[5 + static_cast<std::size_t>(i)];
             v = std::bit_cast<double>(bits);
             const double expect = form == 2 ? 0.0 : 1234.5678;
             EXPECT_NEAR(v, expect, form == 1 ? 0.001 : 0.0) << form;
@@ -171,23 +183,38 @@ TEST(TextCoder, CaseModes)
         const char* text;
         CaseMode mode;
     } cases[] = {
-        {"abc", CaseMode::Lower},       {"Abc def", CaseMode::FirstUpper}, {"Abc Def", CaseMode::WordUpper},
-        {"ABC", CaseMode::Upper},       {"aBc", CaseMode::Explicit},       {"1, 2", CaseMode::WordUpper},
-        {"", CaseMode::WordUpper},      {"Ab Cd ef", CaseMode::Explicit},  {"AAAAAAAAb", CaseMode::WordUpper},
+        {"abc", CaseMode::Lower},  {"Abc def", CaseMode::FirstUpper}, {"Abc Def", CaseMode::WordUpper},
+        {"ABC", CaseMode::Upper},  {"aBc", CaseMode::Explicit},       {"1, 2", CaseMode::WordUpper},
+        {"", CaseMode::WordUpper}, {"Ab Cd ef", CaseMode::Explicit},  {"AAAAAAAAb", CaseMode::WordUpper},
     };
     for (const Case& c : cases) {
         Payload p;
         const std::string_view t = c.text;
-        EXPECT_EQ(codeText(std::span<const Byte>(reinterpret_cast<const Byte*>(t.data()), t.size()), p), c.mode) << c.text;
+        EXPECT_EQ(codeText(std::span<const Byte>(reinterpret_cast<const Byte*>(t.data()), t.size()), p),
+                  c.mode)
+            << c.text;
     }
 }
 
 TEST(TextCoder, TextsComeBackWhole)
 {
-    const char* texts[] = {"Hello world", "abc", "Abc def", "Abc Def", "ABC", "aBc", "1, 2", "",
-                           "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "AAAAAAAA B", "x     y",
-                           "\x01\x02\x1f tabs\tand\x7f\x80\xff high", "Mixed CASE Words Here", "MAKE it so",
-                           "a----------------------------------b", "qqqq", "e\xe9\xe9\xe9\xe9\xe9\xe9"};
+    const char* texts[] = {"Hello world",
+                           "abc",
+                           "Abc def",
+                           "Abc Def",
+                           "ABC",
+                           "aBc",
+                           "1, 2",
+                           "",
+                           "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                           "AAAAAAAA B",
+                           "x     y",
+                           "\x01\x02\x1f tabs\tand\x7f\x80\xff high",
+                           "Mixed CASE Words Here",
+                           "MAKE it so",
+                           "a----------------------------------b",
+                           "qqqq",
+                           "e\xe9\xe9\xe9\xe9\xe9\xe9"};
     ByteWriter w;
     std::uint16_t row = 0;
     for (const char* t : texts) {
@@ -204,7 +231,8 @@ TEST(TextCoder, ThreeHundredCharacterTexts)
     std::string runs = std::string(150, 'a') + std::string(150, 'b');
     // One that does not is written plain and cut once past the limit.
     std::string varied;
-    for (int i = 0; i < 300; ++i) varied += static_cast<char>("qzxjkQZXJK#@!"[i % 13]);
+    for (int i = 0; i < 300; ++i)
+        varied += static_cast<char>("qzxjkQZXJK#@!"[i % 13]);
     ByteWriter w;
     mk::textRecord(w, 38, runs);
     mk::textRecord(w, 38, varied);
@@ -217,8 +245,10 @@ TEST(TextCoder, ThreeHundredCharacterTexts)
 
     Payload p;
     const std::string long255(255, 'k');
-    EXPECT_NE(codeText(std::span<const Byte>(reinterpret_cast<const Byte*>(runs.data()), runs.size()), p), CaseMode::Plain);
-    EXPECT_NE(codeText(std::span<const Byte>(reinterpret_cast<const Byte*>(long255.data()), 255), p), CaseMode::Plain);
+    EXPECT_NE(codeText(std::span<const Byte>(reinterpret_cast<const Byte*>(runs.data()), runs.size()), p),
+              CaseMode::Plain);
+    EXPECT_NE(codeText(std::span<const Byte>(reinterpret_cast<const Byte*>(long255.data()), 255), p),
+              CaseMode::Plain);
 }
 
 TEST(TextCoder, RunsLongerThan255GoOnAsNewRuns)
@@ -244,26 +274,41 @@ TEST(History, IrregularSheetsRoundTrip)
         const Byte formulas[3][6] = {{1, 2, 3, 4, 5, 6}, {9, 9, 9}, {7}};
         for (int i = 0; i < 3000; ++i) {
             const unsigned move = next(100);
-            if (move < 70) col = static_cast<std::uint16_t>(col + 1 + (next(4) == 0 ? next(3) : 0));
+            if (move < 70)
+                col = static_cast<std::uint16_t>(col + 1 + (next(4) == 0 ? next(3) : 0));
             else if (move < 90) {
                 row = static_cast<std::uint16_t>(row + 1);
                 col = static_cast<std::uint16_t>(next(3));
             } else if (move < 95) {
                 row = static_cast<std::uint16_t>(row + 2 + next(3));
                 col = 0;
-            } else col = static_cast<std::uint16_t>(col > 3 ? col - 3 : 0);
+            } else
+                col = static_cast<std::uint16_t>(col > 3 ? col - 3 : 0);
             if (col > 255) {
                 col = 0;
                 ++row;
             }
-            if (row >= 8000) row = 0;
+            if (row >= 8000)
+                row = 0;
             const Byte format = next(5) == 0 ? 0x40 : 0xFF;
             switch (next(5)) {
-            case 0: mk::integerCell(w, format, col, row, static_cast<std::uint16_t>(next(3))); break;
-            case 1: mk::numberCell(w, format, col, row, next(3) * 0.5); break;
-            case 2: mk::labelCell(w, format, col, row, "'" + std::string(next(14), static_cast<char>('a' + next(2)))); break;
-            case 3: mk::formulaCell(w, format, col, row, 1.0, std::span<const Byte>(formulas[next(3)], 1 + next(6))); break;
-            default: mk::blankCell(w, format, col, row); break;
+            case 0:
+                mk::integerCell(w, format, col, row, static_cast<std::uint16_t>(next(3)));
+                break;
+            case 1:
+                mk::numberCell(w, format, col, row, next(3) * 0.5);
+                break;
+            case 2:
+                mk::labelCell(w, format, col, row,
+                              "'" + std::string(next(14), static_cast<char>('a' + next(2))));
+                break;
+            case 3:
+                mk::formulaCell(w, format, col, row, 1.0,
+                                std::span<const Byte>(formulas[next(3)], 1 + next(6)));
+                break;
+            default:
+                mk::blankCell(w, format, col, row);
+                break;
             }
         }
         mk::record(w, mk::kEndRecord, {});

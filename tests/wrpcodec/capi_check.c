@@ -8,14 +8,17 @@
 static unsigned char file[4096];
 static uint32_t position, size;
 
-static uint16_t mem_write(void* context, uint16_t handle, const uint8_t* data, uint16_t count, uint16_t* written)
+static uint16_t mem_write(void* context, uint16_t handle, const uint8_t* data, uint16_t count,
+                          uint16_t* written)
 {
     (void)context;
     (void)handle;
-    if (position + count > sizeof file) return 29;
+    if (position + count > sizeof file)
+        return 29;
     memcpy(file + position, data, count);
     position += count;
-    if (position > size) size = position;
+    if (position > size)
+        size = position;
     *written = count;
     return 0;
 }
@@ -45,12 +48,16 @@ int main(void)
     WrpEngine* engine;
     int i;
 
-    if (wrp_engine_size() > sizeof storage) return 1;
+    if (wrp_engine_size() > sizeof storage)
+        return 1;
     engine = wrp_engine_init(storage, sizeof storage, &dos);
-    if (engine == NULL || wrp_call(engine, WRP_BEGIN_FILE, &begin) != WRP_SUCCESS) return 1;
+    if (engine == NULL || wrp_call(engine, WRP_BEGIN_FILE, &begin) != WRP_SUCCESS)
+        return 1;
     for (i = 0; i < 4; ++i)
-        if (wrp_call(engine, WRP_PUT_RECORD, records[i]) != WRP_SUCCESS) return 1;
-    if (wrp_call(engine, WRP_END_FILE, NULL) != WRP_SUCCESS || wrp_call(engine, 3, NULL) != WRP_FAILURE) return 1;
+        if (wrp_call(engine, WRP_PUT_RECORD, records[i]) != WRP_SUCCESS)
+            return 1;
+    if (wrp_call(engine, WRP_END_FILE, NULL) != WRP_SUCCESS || wrp_call(engine, 3, NULL) != WRP_FAILURE)
+        return 1;
     if (memcmp(file, "Z20NNNNNNNNY", 12) != 0 || memcmp(file + 46, stream, sizeof stream) != 0 ||
         memcmp(file + 65, "SFTSP", 5) != 0 || wrp_error_flag(engine) != 0) {
         puts("the engine wrote other bytes");

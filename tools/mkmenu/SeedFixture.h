@@ -30,7 +30,8 @@ struct OpenSeed {
     menutool::SeedMenu seed;
 
     explicit OpenSeed(SeedImage built)
-        : image(std::move(built)), source(image.file), seed(source, image.header, menutool::GlblDefault(image.defaults))
+        : image(std::move(built)), source(image.file),
+          seed(source, image.header, menutool::GlblDefault(image.defaults))
     {
         seed.selectTree();
     }
@@ -40,8 +41,9 @@ struct OpenSeed {
 [[nodiscard]] inline std::unique_ptr<OpenSeed> openSeedText(std::string_view text, std::string& error)
 {
     std::optional<SeedImage> image = seedFromText(text, error);
-    if (!image) return nullptr;
+    if (!image)
+        return nullptr;
     return std::make_unique<OpenSeed>(std::move(*image));
 }
 
-}  // namespace karsel::mkmenu
+} // namespace karsel::mkmenu

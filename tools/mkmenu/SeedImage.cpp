@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <map>
 
+#include "common/RscFormat.h"
 #include "menutool/GlblDefault.h"
 #include "menutool/TextBlock.h"
-#include "common/RscFormat.h"
 
 namespace karsel::mkmenu {
 namespace {
@@ -18,22 +18,24 @@ constexpr std::size_t kCharTableTables = 1280;
 
 // A string section: a byte 0, then each string as a length byte and its compressed bytes.
 class Section {
-public:
+  public:
     // Adds the text and gives its id; 0 for the empty text, which is not stored.
     std::uint16_t add(const std::string& text)
     {
-        if (text.empty()) return 0;
+        if (text.empty())
+            return 0;
         const std::size_t id = bytes_.size();
         const Bytes stored = compressText(text, kMaxStoredString);
         bytes_.push_back(static_cast<Byte>(stored.size()));
         bytes_.insert(bytes_.end(), stored.begin(), stored.end());
-        if (id > 0xFFFF) overflow_ = true;
+        if (id > 0xFFFF)
+            overflow_ = true;
         return static_cast<std::uint16_t>(id);
     }
     [[nodiscard]] const Bytes& bytes() const { return bytes_; }
     [[nodiscard]] bool fits() const { return !overflow_ && bytes_.size() <= 0xFFFF; }
 
-private:
+  private:
     Bytes bytes_ = Bytes{0};
     bool overflow_ = false;
 };
@@ -42,11 +44,13 @@ Bytes makeDefaults(const MenuDescription& d)
 {
     Bytes record(d.defaultsSize, 0);
     UpperCaseMap map = GlblDefault::plainUpperCaseMap();
-    for (const auto& [from, to] : d.upper) map[from] = to;
+    for (const auto& [from, to] : d.upper)
+        map[from] = to;
     for (std::size_t c = 0; c < 256 && kUpperCaseMapOffset + c < record.size(); ++c)
         record[kUpperCaseMapOffset + c] = map[c];
     for (const auto& [at, value] : d.defaultsBytes)
-        if (at < record.size()) record[at] = value;
+        if (at < record.size())
+            record[at] = value;
     return record;
 }
 
@@ -56,8 +60,10 @@ Bytes makeCharTable(const std::string& name, const UpperCaseMap& upper)
     const std::string descriptor = "Character set \"" + name + "\"";
     std::copy(descriptor.begin(), descriptor.end(), b.begin());
     std::string folded = name;
-    for (char& c : folded) c = static_cast<char>(GlblDefault::plainUpperCaseMap()[static_cast<Byte>(c)]);
-    if (folded == "ASCII") return b;
+    for (char& c : folded)
+        c = static_cast<char>(GlblDefault::plainUpperCaseMap()[static_cast<Byte>(c)]);
+    if (folded == "ASCII")
+        return b;
     b.resize(kCharTableDescriptor + kCharTableTables, 0);
     Byte* secondary = b.data() + kCharTableDescriptor;
     Byte* sortKeys = secondary + 256;
@@ -68,19 +74,21 @@ Bytes makeCharTable(const std::string& name, const UpperCaseMap& upper)
         storeLE16(sortKeys + 2 * c, upper[c]);
         if (upper[c] != c) {
             upperMap[c] = upper[c];
-            if (lowerMap[upper[c]] == 0) lowerMap[upper[c]] = static_cast<Byte>(c);
+            if (lowerMap[upper[c]] == 0)
+                lowerMap[upper[c]] = static_cast<Byte>(c);
         }
     }
     return b;
 }
 
 struct SentenceLayout {
-    std::vector<SentenceEntry> table;  // sorted by key
+    std::vector<SentenceEntry> table; // sorted by key
     std::map<std::string, std::uint16_t> keyOf;
     Section names;
 };
 
-bool layOutSentences(const MenuDescription& d, const UpperCaseMap& upper, SentenceLayout& out, std::string& error)
+bool layOutSentences(const MenuDescription& d, const UpperCaseMap& upper, SentenceLayout& out,
+                     std::string& error)
 {
     std::map<std::uint16_t, unsigned> sameHash;
     for (const SentenceDesc& s : d.sentences) {
@@ -118,10 +126,13 @@ struct TreeLayout {
     std::uint16_t menuCount = 0;
 };
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upperAscii(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 class TreeBuilder {
-public:
+  public:
     TreeBuilder(const TreeDesc& tree, std::uint16_t firstGlobal, const SentenceLayout& sentences)
         : tree_(tree), firstGlobal_(firstGlobal), sentences_(sentences)
     {
@@ -129,22 +140,26 @@ public:
 
     bool build(TreeLayout& out, std::string& error)
     {
-        if (tree_.menus.size() > 0xFFFF) return fail(0, "too many menus", error);
+        if (tree_.menus.size() > 0xFFFF)
+            return fail(0, "too many menus", error);
         std::vector<MenuRec> records;
         for (const MenuDesc& m : tree_.menus) {
             MenuRec rec;
-            if (!buildMenu(m, records, out, rec, error)) return false;
+            if (!buildMenu(m, records, out, rec, error))
+                return false;
             records.push_back(rec);
             const Bytes b = encodeMenuRec(rec);
             out.menuDirectory.insert(out.menuDirectory.end(), b.begin(), b.end());
         }
         out.menuCount = static_cast<std::uint16_t>(tree_.menus.size());
-        if (out.pickArea.size() > 0xFFFF) return fail(0, "pick area beyond 65535 bytes", error);
-        if (!out.names.fits() || !out.descriptions.fits()) return fail(0, "string group beyond 65535 bytes", error);
+        if (out.pickArea.size() > 0xFFFF)
+            return fail(0, "pick area beyond 65535 bytes", error);
+        if (!out.names.fits() || !out.descriptions.fits())
+            return fail(0, "string group beyond 65535 bytes", error);
         return true;
     }
 
-private:
+  private:
     static bool fail(int line, const std::string& message, std::string& error)
     {
         error = line ? "line " + std::to_string(line) + ": " + message : message;
@@ -157,20 +172,23 @@ private:
         rec.templateByte = m.templateByte;
         if (m.shares) {
             if (*m.shares >= earlier.size() || !m.picks.empty())
-                return fail(m.line, "a menu shares the picks of an earlier menu and has none of its own", error);
+                return fail(m.line, "a menu shares the picks of an earlier menu and has none of its own",
+                            error);
             const MenuRec& shared = earlier[*m.shares];
             rec.pickOffset = shared.pickOffset;
             rec.pickCount = m.count.value_or(shared.pickCount);
             rec.width = m.width.value_or(shared.width);
             return true;
         }
-        if (out.pickArea.size() > 0xFFFF) return fail(m.line, "pick area beyond 65535 bytes", error);
+        if (out.pickArea.size() > 0xFFFF)
+            return fail(m.line, "pick area beyond 65535 bytes", error);
         rec.pickOffset = static_cast<std::uint16_t>(out.pickArea.size());
         rec.pickCount = m.count.value_or(static_cast<std::uint16_t>(m.picks.size()));
         std::size_t longest = 0;
         for (const PickDesc& p : m.picks) {
             PickRec r;
-            if (!buildPick(p, out, r, error)) return false;
+            if (!buildPick(p, out, r, error))
+                return false;
             longest = std::max(longest, p.name.size());
             const Bytes b = encodePickRec(r);
             out.pickArea.insert(out.pickArea.end(), b.begin(), b.end());
@@ -190,22 +208,30 @@ private:
         r.commandData = p.data;
         r.submenu = kNone;
         if (p.submenu) {
-            if (*p.submenu >= tree_.menus.size()) return fail(p.line, "sub names a menu that the tree lacks", error);
+            if (*p.submenu >= tree_.menus.size())
+                return fail(p.line, "sub names a menu that the tree lacks", error);
             r.submenu = static_cast<std::uint16_t>(firstGlobal_ + *p.submenu);
         }
-        if (p.link) r.submenu = *p.link;
+        if (p.link)
+            r.submenu = *p.link;
         r.sentenceKey = kNone;
         if (p.sentence) {
             const auto it = sentences_.keyOf.find(*p.sentence);
-            if (it == sentences_.keyOf.end()) return fail(p.line, "unknown sentence " + *p.sentence, error);
+            if (it == sentences_.keyOf.end())
+                return fail(p.line, "unknown sentence " + *p.sentence, error);
             r.sentenceKey = it->second;
         }
-        if (p.key) r.sentenceKey = *p.key;
+        if (p.key)
+            r.sentenceKey = *p.key;
         r.flags = exitFlag(p.action);
-        if (p.description) r.flags |= kFlagHasDescription;
-        if (p.statusOnly) r.flags |= kFlagStatusOnly;
-        if (r.submenu != kNone) r.flags |= kFlagSubmenu;
-        if (p.flags) r.flags = *p.flags;
+        if (p.description)
+            r.flags |= kFlagHasDescription;
+        if (p.statusOnly)
+            r.flags |= kFlagStatusOnly;
+        if (r.submenu != kNone)
+            r.flags |= kFlagSubmenu;
+        if (p.flags)
+            r.flags = *p.flags;
         return true;
     }
 
@@ -214,9 +240,12 @@ private:
     const SentenceLayout& sentences_;
 };
 
-void append(Bytes& out, const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
+void append(Bytes& out, const Bytes& b)
+{
+    out.insert(out.end(), b.begin(), b.end());
+}
 
-}  // namespace
+} // namespace
 
 std::optional<SeedImage> buildSeed(const MenuDescription& d, std::string& error)
 {
@@ -225,34 +254,41 @@ std::optional<SeedImage> buildSeed(const MenuDescription& d, std::string& error)
     const GlblDefault defaults(image.defaults);
 
     SentenceLayout sentences;
-    if (!layOutSentences(d, defaults.upperCaseMap(), sentences, error)) return std::nullopt;
+    if (!layOutSentences(d, defaults.upperCaseMap(), sentences, error))
+        return std::nullopt;
     if (!sentences.names.fits() || sentences.table.size() > 0xFFFF) {
         error = "sentence names beyond 65535 bytes";
         return std::nullopt;
     }
     Section extra;
-    for (const std::string& s : d.extraStrings) extra.add(s);
+    for (const std::string& s : d.extraStrings)
+        extra.add(s);
     if (!extra.fits()) {
         error = "extra strings beyond 65535 bytes";
         return std::nullopt;
     }
 
     std::vector<const TreeDesc*> trees{&d.base};
-    for (const TreeDesc& t : d.trees) trees.push_back(&t);
+    for (const TreeDesc& t : d.trees)
+        trees.push_back(&t);
     const std::uint16_t n0 = static_cast<std::uint16_t>(d.base.menus.size());
     std::vector<TreeLayout> layouts(trees.size());
     for (std::size_t k = 0; k < trees.size(); ++k)
-        if (!TreeBuilder(*trees[k], k == 0 ? 0 : n0, sentences).build(layouts[k], error)) return std::nullopt;
+        if (!TreeBuilder(*trees[k], k == 0 ? 0 : n0, sentences).build(layouts[k], error))
+            return std::nullopt;
 
     // The container: the header record first (zeros until the offsets are known), the global
     // defaults, the character table, then the description's further resources.
     const Bytes charTable = makeCharTable(d.charTable, defaults.upperCaseMap());
     auto container = [&](const Bytes& headerRecord) {
         common::RscFileBuilder rsc(d.kind);
-        if (d.withHeader) rsc.add(kHeaderId, kMenuRecordType, headerRecord);
-        if (d.withDefaults) rsc.addValue(kGlobalDefaultsId, image.defaults);
+        if (d.withHeader)
+            rsc.add(kHeaderId, kMenuRecordType, headerRecord);
+        if (d.withDefaults)
+            rsc.addValue(kGlobalDefaultsId, image.defaults);
         rsc.add(kCharTableId, kCharTableType, charTable);
-        for (const ResourceDesc& r : d.resources) rsc.add(r.id, r.type, r.data);
+        for (const ResourceDesc& r : d.resources)
+            rsc.add(r.id, r.type, r.data);
         return rsc.finish();
     };
 
@@ -271,7 +307,8 @@ std::optional<SeedImage> buildSeed(const MenuDescription& d, std::string& error)
     h.extraStringsSize = static_cast<std::uint16_t>(extra.bytes().size());
     h.sentenceCount = static_cast<std::uint16_t>(sentences.table.size());
     Bytes table;
-    for (const SentenceEntry& e : sentences.table) append(table, encodeSentenceEntry(e));
+    for (const SentenceEntry& e : sentences.table)
+        append(table, encodeSentenceEntry(e));
     h.sentenceTableOffset = place(table);
     h.treeCount = static_cast<std::uint16_t>(d.trees.size());
     for (std::size_t k = 0; k < trees.size(); ++k) {
@@ -291,4 +328,4 @@ std::optional<SeedImage> buildSeed(const MenuDescription& d, std::string& error)
     return image;
 }
 
-}  // namespace karsel::mkmenu
+} // namespace karsel::mkmenu

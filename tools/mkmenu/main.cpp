@@ -23,12 +23,13 @@ bool readAll(const std::string& path, std::string& text)
         return true;
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -58,7 +59,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image->file.data()), static_cast<std::streamsize>(image->file.size()));
+    out.write(reinterpret_cast<const char*>(image->file.data()),
+              static_cast<std::streamsize>(image->file.size()));
     out.close();
     if (!out) {
         std::cerr << "mkmenu: cannot write " << argv[2] << "\n";

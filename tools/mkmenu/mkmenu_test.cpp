@@ -34,7 +34,8 @@ TEST(mkmenu, DescriptionErrors)
         {"tree 700\nmenu\npick \"x\" sub 1\n", "line 3: sub names a menu that the tree lacks"},
         {"tree 700\nmenu\npick \"x\" data 0102\n", "line 3: command data is 12 bytes (24 hex digits)"},
         {"tree 700\nmenu\npick \"x\n", "line 3: unterminated string"},
-        {"tree 700\nmenu shares 0\n", "line 2: a menu shares the picks of an earlier menu and has none of its own"},
+        {"tree 700\nmenu shares 0\n",
+         "line 2: a menu shares the picks of an earlier menu and has none of its own"},
         {"chartable TOOLONGNAME\n", "line 1: a character set name has 1 to 8 characters"},
     };
     for (const Case& c : cases) {
@@ -43,7 +44,8 @@ TEST(mkmenu, DescriptionErrors)
         EXPECT_EQ(error, c.error) << c.text;
     }
     std::string many;
-    for (int i = 0; i < 9; ++i) many += "tree " + std::to_string(i) + "\n";
+    for (int i = 0; i < 9; ++i)
+        many += "tree " + std::to_string(i) + "\n";
     std::string error;
     EXPECT_FALSE(seedFromText(many, error));
     EXPECT_EQ(error, "line 9: at most 8 trees");
@@ -51,16 +53,15 @@ TEST(mkmenu, DescriptionErrors)
 
 TEST(mkmenu, ContainerAndSections)
 {
-    const SeedImage image = build(
-        "kind 0xFE01\n"
-        "resource 9 1 \"run\"\n"
-        "tree 700\nmenu\npick \"x\"\n");
+    const SeedImage image = build("kind 0xFE01\n"
+                                  "resource 9 1 \"run\"\n"
+                                  "tree 700\nmenu\npick \"x\"\n");
     const Bytes& f = image.file;
     ASSERT_GE(f.size(), 8u);
     const std::uint32_t dirOffset = loadLE32(&f[0]);
     const std::uint16_t count = loadLE16(&f[4]);
     EXPECT_EQ(loadLE16(&f[6]), 0xFE01);
-    ASSERT_EQ(count, 4);  // header, defaults, character table, the extra resource
+    ASSERT_EQ(count, 4); // header, defaults, character table, the extra resource
     struct Entry {
         std::uint16_t id, type;
         std::uint32_t length;
@@ -87,23 +88,25 @@ TEST(mkmenu, ContainerAndSections)
     EXPECT_EQ(t.menuCount, 1);
     EXPECT_EQ(t.pickAreaSize, 28);
     EXPECT_EQ(t.pickAreaOffset + t.pickAreaSize, f.size());
-    EXPECT_EQ(t.descriptionsSize, 1);  // just the leading 0 byte
+    EXPECT_EQ(t.descriptionsSize, 1); // just the leading 0 byte
 }
 
 TEST(mkmenu, SentenceTableSortedWithCollisionNumbers)
 {
-    const SeedImage image = build(
-        "sentence \"Zeta;Last\"\n"
-        "sentence \"Edit;BA\" template 3\n"
-        "sentence \"Edit;AB\"\n"
-        "sentence \"edit;ab\"\n"  // folds to the same name: a third name of this hash
-        "sentence \"Raw\" key 0x0001\n");
+    const SeedImage image =
+        build("sentence \"Zeta;Last\"\n"
+              "sentence \"Edit;BA\" template 3\n"
+              "sentence \"Edit;AB\"\n"
+              "sentence \"edit;ab\"\n" // folds to the same name: a third name of this hash
+              "sentence \"Raw\" key 0x0001\n");
     const MenuFileHeader& h = image.header;
     ASSERT_EQ(h.sentenceCount, 5);
     std::vector<SentenceEntry> table;
     for (std::size_t k = 0; k < 5; ++k)
-        table.push_back(*decodeSentenceEntry(std::span<const Byte>(image.file).subspan(h.sentenceTableOffset + 10 * k, 10)));
-    for (std::size_t k = 1; k < table.size(); ++k) EXPECT_LT(table[k - 1].key, table[k].key);
+        table.push_back(*decodeSentenceEntry(
+            std::span<const Byte>(image.file).subspan(h.sentenceTableOffset + 10 * k, 10)));
+    for (std::size_t k = 1; k < table.size(); ++k)
+        EXPECT_LT(table[k - 1].key, table[k].key);
     EXPECT_EQ(table[0].key, 1);
     std::string s = "EDIT;BA";
     const std::uint16_t hash = nameHash(s, GlblDefault::plainUpperCaseMap());
@@ -131,7 +134,7 @@ TEST(mkmenu, UpperCaseMapAndCharacterTable)
 TEST(mkmenu, OmittedResourcesAndSharedPicks)
 {
     const SeedImage image = build("omit defaults\ntree 700\nmenu\npick \"a\"\npick \"b\"\nmenu shares 0\n");
-    EXPECT_EQ(loadLE16(&image.file[4]), 2);  // header and character table only
+    EXPECT_EQ(loadLE16(&image.file[4]), 2); // header and character table only
     const TreeEntry& t = image.header.trees[1];
     const auto second = decodeMenuRec(std::span<const Byte>(image.file).subspan(t.menuDirOffset + 10, 10));
     ASSERT_TRUE(second);
@@ -140,5 +143,5 @@ TEST(mkmenu, OmittedResourcesAndSharedPicks)
     EXPECT_EQ(t.pickAreaSize, 56);
 }
 
-}  // namespace
-}  // namespace karsel::mkmenu
+} // namespace
+} // namespace karsel::mkmenu

@@ -36,4 +36,4 @@ void record(ByteWriter& w, std::uint16_t type, std::span<const Byte> data);
 // of formulas, ended by an end record. The same seed gives the same bytes.
 [[nodiscard]] Bytes generateWorksheet(std::size_t cells, std::uint32_t seed, unsigned columns = 20);
 
-}  // namespace karsel::mkrecords
+} // namespace karsel::mkrecords

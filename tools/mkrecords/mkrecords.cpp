@@ -33,7 +33,7 @@ bool count(std::string_view s, unsigned long& v)
 {
     return std::from_chars(s.data(), s.data() + s.size(), v).ec == std::errc() && !s.empty();
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -44,25 +44,31 @@ int main(int argc, char** argv)
     if (argc >= 4 && std::string_view(argv[1]) == "--generate") {
         unsigned long cells = 0, seed = 1;
         int at = 3;
-        if (!count(argv[2], cells)) return usage(), 2;
+        if (!count(argv[2], cells))
+            return usage(), 2;
         if (argc == 6 && std::string_view(argv[3]) == "--seed") {
-            if (!count(argv[4], seed)) return usage(), 2;
+            if (!count(argv[4], seed))
+                return usage(), 2;
             at = 5;
         }
-        if (at != argc - 1) return usage(), 2;
+        if (at != argc - 1)
+            return usage(), 2;
         // Rows stop at 8192: wide enough rows for the cells asked.
-        const unsigned columns = static_cast<unsigned>(std::min<unsigned long>(256, std::max<unsigned long>(20, (cells + 7999) / 8000)));
+        const unsigned columns = static_cast<unsigned>(
+            std::min<unsigned long>(256, std::max<unsigned long>(20, (cells + 7999) / 8000)));
         const Bytes bytes = mkrecords::generateWorksheet(cells, static_cast<std::uint32_t>(seed), columns);
         const dos::Error e = wrp::writeWholeFile(argv[at], bytes);
         return e == 0 ? 0 : fail(std::string(argv[at]) + ": " + wrp::dosErrorText(e));
     }
-    if (argc != 3) return usage(), 2;
+    if (argc != 3)
+        return usage(), 2;
     const auto text = wrp::readWholeFile(argv[1]);
-    if (!text.ok()) return fail(std::string(argv[1]) + ": " + wrp::dosErrorText(text.error));
+    if (!text.ok())
+        return fail(std::string(argv[1]) + ": " + wrp::dosErrorText(text.error));
     Bytes out;
     std::size_t line = 0;
-    if (!mkrecords::parseDescription(std::string_view(reinterpret_cast<const char*>(text.value.data()), text.value.size()),
-                                     out, line))
+    if (!mkrecords::parseDescription(
+            std::string_view(reinterpret_cast<const char*>(text.value.data()), text.value.size()), out, line))
         return fail(std::string(argv[1]) + ": line " + std::to_string(line) + ": cannot read this record");
     const dos::Error e = wrp::writeWholeFile(argv[2], out);
     return e == 0 ? 0 : fail(std::string(argv[2]) + ": " + wrp::dosErrorText(e));

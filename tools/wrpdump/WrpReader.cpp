@@ -29,11 +29,12 @@ Byte rotl8(unsigned v, unsigned n)
 
 // Undoes the password cipher over one section, from its fresh state.
 class Decipher {
-public:
+  public:
     Decipher(std::span<const Byte> password, std::uint16_t check) : pw_(password), check_(check) {}
     Byte next(Byte c)
     {
-        if (pw_.empty()) return c;
+        if (pw_.empty())
+            return c;
         const unsigned n = static_cast<unsigned>(pw_.size());
         const Byte hi = rotl8(check_ >> 8, r3_);
         unsigned d = (static_cast<unsigned>(hi) << 8) | (check_ & 0xFFu);
@@ -43,12 +44,13 @@ public:
         if (++k_ == n) {
             k_ = 0;
             r3_ = (r3_ + 1) % 8;
-            if (r3_ == 0) r4_ = (r4_ + 1) % 16;
+            if (r3_ == 0)
+                r4_ = (r4_ + 1) % 16;
         }
         return plain;
     }
 
-private:
+  private:
     std::span<const Byte> pw_;
     std::uint16_t check_;
     unsigned k_ = 0, r3_ = kCipherR3, r4_ = kCipherR4;
@@ -60,13 +62,14 @@ Bytes decipherRange(std::span<const Byte> file, std::size_t from, std::size_t to
     Decipher d(pw, check);
     Bytes out;
     out.reserve(to - from);
-    for (std::size_t i = from; i < to; ++i) out.push_back(d.next(file[i]));
+    for (std::size_t i = from; i < to; ++i)
+        out.push_back(d.next(file[i]));
     return out;
 }
 
 // Reads bits most significant first; a read past the end fails, sticky.
 class BitReader {
-public:
+  public:
     explicit BitReader(std::span<const Byte> bytes, std::size_t bitCount) : bytes_(bytes), total_(bitCount) {}
     explicit BitReader(std::span<const Byte> bytes) : BitReader(bytes, bytes.size() * 8) {}
 
@@ -80,7 +83,8 @@ public:
             return 0;
         }
         std::uint32_t v = 0;
-        for (unsigned i = 0; i < n; ++i, ++pos_) v = (v << 1) | ((bytes_[pos_ / 8] >> (7 - pos_ % 8)) & 1u);
+        for (unsigned i = 0; i < n; ++i, ++pos_)
+            v = (v << 1) | ((bytes_[pos_ / 8] >> (7 - pos_ % 8)) & 1u);
         return v;
     }
     // The next 16 bits without moving, zeros past the end.
@@ -96,11 +100,12 @@ public:
     [[nodiscard]] bool restIsZero() const
     {
         for (std::size_t p = pos_; p < total_; ++p)
-            if ((bytes_[p / 8] >> (7 - p % 8)) & 1u) return false;
+            if ((bytes_[p / 8] >> (7 - p % 8)) & 1u)
+                return false;
         return true;
     }
 
-private:
+  private:
     std::span<const Byte> bytes_;
     std::size_t total_;
     std::size_t pos_ = 0;
@@ -115,7 +120,8 @@ const std::array<Byte, 65536>& classTable()
         for (unsigned cls = 1; cls <= kClassCount; ++cls) {
             const PrefixSymbol s = kClassCodes[cls - 1];
             const unsigned shift = 16u - s.length;
-            for (unsigned low = 0; low < (1u << shift); ++low) t[(s.code << shift) | low] = static_cast<Byte>(cls);
+            for (unsigned low = 0; low < (1u << shift); ++low)
+                t[(s.code << shift) | low] = static_cast<Byte>(cls);
         }
         return t;
     }();
@@ -125,10 +131,14 @@ const std::array<Byte, 65536>& classTable()
 // The character of a class other than 1 and 72 (letters in lower case).
 Byte classCharacter(unsigned cls)
 {
-    if (cls == 2) return 0x20;
-    if (cls <= 34) return static_cast<Byte>(0x21 + cls - 3);
-    if (cls <= 40) return static_cast<Byte>(0x5B + cls - 35);
-    if (cls <= 66) return static_cast<Byte>(0x61 + cls - 41);
+    if (cls == 2)
+        return 0x20;
+    if (cls <= 34)
+        return static_cast<Byte>(0x21 + cls - 3);
+    if (cls <= 40)
+        return static_cast<Byte>(0x5B + cls - 35);
+    if (cls <= 66)
+        return static_cast<Byte>(0x61 + cls - 41);
     return static_cast<Byte>(0x7B + cls - 67);
 }
 
@@ -137,12 +147,15 @@ bool decodePayload(BitReader& in, Bytes& text)
 {
     const unsigned count = in.get(8);
     const unsigned lastBits = in.get(3);
-    if (!in.ok() || count == 0) return false;
+    if (!in.ok() || count == 0)
+        return false;
     const std::size_t bits = (count - 1) * 8u + lastBits;
-    if (bits > in.remaining()) return false;
+    if (bits > in.remaining())
+        return false;
     Bytes payload((bits + 7) / 8, 0);
     for (std::size_t i = 0; i < bits; ++i)
-        if (in.get(1)) payload[i / 8] = static_cast<Byte>(payload[i / 8] | (0x80 >> (i % 8)));
+        if (in.get(1))
+            payload[i / 8] = static_cast<Byte>(payload[i / 8] | (0x80 >> (i % 8)));
     text.clear();
     if (bits >= 8 && payload[0] == 0x1F) {
         const std::size_t n = bits / 8;
@@ -151,7 +164,8 @@ bool decodePayload(BitReader& in, Bytes& text)
                 text.insert(text.end(), payload[i + 2], payload[i]);
                 i += 3;
             } else {
-                if (payload[i] == 0) return false;
+                if (payload[i] == 0)
+                    return false;
                 text.push_back(payload[i++]);
             }
         }
@@ -159,18 +173,21 @@ bool decodePayload(BitReader& in, Bytes& text)
     }
     BitReader p(payload, bits);
     const unsigned mode = p.get(3);
-    if (!p.ok() || mode == 0 || mode > 5) return false;
+    if (!p.ok() || mode == 0 || mode > 5)
+        return false;
     bool atWordStart = true, firstLetter = true;
     while (p.remaining() > 0) {
         const unsigned cls = classTable()[p.peek16()];
-        if (cls == 0 || kClassCodes[cls - 1].length > p.remaining()) return false;
+        if (cls == 0 || kClassCodes[cls - 1].length > p.remaining())
+            return false;
         p.skip(kClassCodes[cls - 1].length);
         Byte c = 0;
         if (cls == 1) {
             c = static_cast<Byte>(p.get(5));
-            if (c == 0) {  // run marker: the last character stands n times in all
+            if (c == 0) { // run marker: the last character stands n times in all
                 const unsigned n = p.get(8);
-                if (!p.ok() || text.empty() || n == 0) return false;
+                if (!p.ok() || text.empty() || n == 0)
+                    return false;
                 text.insert(text.end(), n - 1, text.back());
                 continue;
             }
@@ -182,19 +199,31 @@ bool decodePayload(BitReader& in, Bytes& text)
         if (isLetter(c)) {
             bool upper = false;
             switch (mode) {
-            case 1: upper = false; break;
-            case 2: upper = true; break;
-            case 3: upper = firstLetter; break;
-            case 4: upper = atWordStart; break;
-            default: upper = p.get(1) != 0; break;
+            case 1:
+                upper = false;
+                break;
+            case 2:
+                upper = true;
+                break;
+            case 3:
+                upper = firstLetter;
+                break;
+            case 4:
+                upper = atWordStart;
+                break;
+            default:
+                upper = p.get(1) != 0;
+                break;
             }
-            if (upper) c = static_cast<Byte>(c - 0x20);
+            if (upper)
+                c = static_cast<Byte>(c - 0x20);
             atWordStart = false;
             firstLetter = false;
         } else if (c == 0x20) {
             atWordStart = true;
         }
-        if (!p.ok()) return false;
+        if (!p.ok())
+            return false;
         text.push_back(c);
     }
     return p.ok();
@@ -205,19 +234,20 @@ struct Cell {
     bool present = false;
     std::uint16_t type = 0;
     Byte format = 0;
-    Bytes value;    // integer, number or label data from offset 5; formula bytes for formulas
+    Bytes value; // integer, number or label data from offset 5; formula bytes for formulas
     bool inlineFormula = false;
 };
 
 class StreamDecoder {
-public:
+  public:
     StreamDecoder(const DecodedFile& file, std::span<const Byte> stream) : file_(file), in_(stream) {}
 
     // Decodes until only the flush padding is left; false with a reason on damage.
     bool run(std::vector<DecodedRecord>& out, std::string& error)
     {
         while (in_.remaining() > 0) {
-            if (in_.remaining() < 16 && in_.restIsZero()) return true;
+            if (in_.remaining() < 16 && in_.restIsZero())
+                return true;
             const std::size_t at = in_.position();
             DecodedRecord r;
             if (!record(r) || !in_.ok()) {
@@ -230,31 +260,49 @@ public:
         return true;
     }
 
-private:
+  private:
     std::uint16_t columnField()
     {
         std::uint16_t column = 0;
         switch (in_.get(2)) {
-        case 0: column = 0; break;
-        case 1: column = static_cast<std::uint16_t>(regs_.column + 1); break;
-        case 2: column = static_cast<std::uint16_t>(regs_.column + 2 + in_.get(2)); break;
-        default: column = static_cast<std::uint16_t>(in_.get(8)); break;
+        case 0:
+            column = 0;
+            break;
+        case 1:
+            column = static_cast<std::uint16_t>(regs_.column + 1);
+            break;
+        case 2:
+            column = static_cast<std::uint16_t>(regs_.column + 2 + in_.get(2));
+            break;
+        default:
+            column = static_cast<std::uint16_t>(in_.get(8));
+            break;
         }
         regs_.column = column & 0xFF;
         return column;
     }
     std::uint16_t rowField()
     {
-        if (in_.get(1) != 0) regs_.row = static_cast<std::uint16_t>(in_.get(13));
+        if (in_.get(1) != 0)
+            regs_.row = static_cast<std::uint16_t>(in_.get(13));
         return regs_.row;
     }
     void header(Byte& format, std::uint16_t& column, std::uint16_t& row)
     {
         switch (in_.get(2)) {
-        case 0: format = static_cast<Byte>(regs_.format); break;
-        case 2: format = 0xFF; break;
-        case 3: format = static_cast<Byte>(in_.get(8)); break;
-        default: in_.fail(); format = 0; break;  // 01 is no format field
+        case 0:
+            format = static_cast<Byte>(regs_.format);
+            break;
+        case 2:
+            format = 0xFF;
+            break;
+        case 3:
+            format = static_cast<Byte>(in_.get(8));
+            break;
+        default:
+            in_.fail();
+            format = 0;
+            break; // 01 is no format field
         }
         regs_.format = format;
         column = columnField();
@@ -270,27 +318,32 @@ private:
             in_.fail();
             return b;
         }
-        for (std::size_t i = 0; i < n; ++i) b.push_back(static_cast<Byte>(in_.get(8)));
+        for (std::size_t i = 0; i < n; ++i)
+            b.push_back(static_cast<Byte>(in_.get(8)));
         return b;
     }
 
     std::array<Byte, 8> formulaValue()
     {
         std::array<Byte, 8> v{};
-        if (file_.noFormulaValues) return v;
+        if (file_.noFormulaValues)
+            return v;
         if (!file_.shortFormulaValues) {
             const Bytes b = bytes(8);
-            if (b.size() == 8) std::memcpy(v.data(), b.data(), 8);
+            if (b.size() == 8)
+                std::memcpy(v.data(), b.data(), 8);
             return v;
         }
         const std::uint32_t s = in_.get(32);
-        const std::uint64_t sign = s >> 31, exponent = (s >> 23) & 0xFF, high = (s >> 11) & 0xFFF, low = s & 0x7FF;
+        const std::uint64_t sign = s >> 31, exponent = (s >> 23) & 0xFF, high = (s >> 11) & 0xFFF,
+                            low = s & 0x7FF;
         std::uint64_t bits = sign << 63;
         if (exponent != 0 || high != 0 || low != 0) {
             const std::uint64_t e = exponent == 0xFF ? 0x7FF : exponent + 896;
             bits |= (e << 52) | (high << 40) | (low << 29);
         }
-        for (int i = 0; i < 8; ++i) v[static_cast<std::size_t>(i)] = static_cast<Byte>(bits >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            v[static_cast<std::size_t>(i)] = static_cast<Byte>(bits >> (8 * i));
         return v;
     }
 
@@ -302,14 +355,17 @@ private:
         const std::uint64_t e = (form & 4) ? in_.get(6) + 992u : in_.get(11);
         bits |= e << 52;
         bits |= std::uint64_t{in_.get(8)} << 44;
-        if (p >= 1) bits |= std::uint64_t{in_.get(8)} << 36;
-        if (p >= 2) bits |= std::uint64_t{in_.get(8)} << 28;
+        if (p >= 1)
+            bits |= std::uint64_t{in_.get(8)} << 36;
+        if (p >= 2)
+            bits |= std::uint64_t{in_.get(8)} << 28;
         if (p == 3) {
             bits |= std::uint64_t{in_.get(12)} << 16;
             bits |= in_.get(16);
         }
         std::array<Byte, 8> v{};
-        for (int i = 0; i < 8; ++i) v[static_cast<std::size_t>(i)] = static_cast<Byte>(bits >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            v[static_cast<std::size_t>(i)] = static_cast<Byte>(bits >> (8 * i));
         return v;
     }
 
@@ -328,7 +384,8 @@ private:
         }
         currentRow_ = row;
         currentColumn_ = column;
-        if (column < thisRow_.size()) thisRow_[column] = cell;
+        if (column < thisRow_.size())
+            thisRow_[column] = cell;
         tracking_ = true;
     }
 
@@ -360,7 +417,8 @@ private:
 
     bool repeat(unsigned code, DecodedRecord& r)
     {
-        if (!tracking_) return false;
+        if (!tracking_)
+            return false;
         std::uint16_t row = currentRow_, column = 0;
         const Cell* source = nullptr;
         if (code == kSameAsLeft) {
@@ -378,7 +436,8 @@ private:
                 source = column < thisRow_.size() ? &thisRow_[column] : nullptr;
             }
         }
-        if (source == nullptr || !source->present || source->value.empty()) return false;
+        if (source == nullptr || !source->present || source->value.empty())
+            return false;
         const Cell cell = *source;
         r = cellRecord(cell, column, row);
         r.code = code;
@@ -389,7 +448,8 @@ private:
     bool record(DecodedRecord& r)
     {
         const unsigned code = in_.get(3);
-        if (code == kSameAsAbove || code == kSameAsLeft || code == kSameAsAboveAt) return repeat(code, r);
+        if (code == kSameAsAbove || code == kSameAsLeft || code == kSameAsAboveAt)
+            return repeat(code, r);
         r.code = code;
         Cell cell;
         cell.present = true;
@@ -413,15 +473,19 @@ private:
             header(cell.format, column, row);
             cell.type = 15;
             const unsigned prefix = in_.get(3);
-            if (prefix > 4) return false;
+            if (prefix > 4)
+                return false;
             Bytes text;
-            if (!decodePayload(in_, text)) return false;
-            if (prefix < 4) cell.value.push_back(kPrefixCharacters[prefix]);
+            if (!decodePayload(in_, text))
+                return false;
+            if (prefix < 4)
+                cell.value.push_back(kPrefixCharacters[prefix]);
             cell.value.insert(cell.value.end(), text.begin(), text.end());
             cell.value.push_back(0);
             r = cellRecord(cell, column, row);
             r.code = code;
-            if (r.data.size() <= 20) track(row, column, cell);
+            if (r.data.size() <= 20)
+                track(row, column, cell);
             return in_.ok();
         }
         case kFormulaCell: {
@@ -433,19 +497,23 @@ private:
                 cell.inlineFormula = true;
             } else {
                 const std::uint16_t index = integerField();
-                if (index >= file_.formulas.size()) return false;
+                if (index >= file_.formulas.size())
+                    return false;
                 cell.value = file_.formulas[index];
             }
-            if (!in_.ok()) return false;
+            if (!in_.ok())
+                return false;
             r = cellRecord(cell, column, row);
             r.code = code;
             r.inlineFormula = cell.inlineFormula;
             track(row, column, cell);
             return in_.ok();
         }
-        default: return otherRecord(r);
+        default:
+            return otherRecord(r);
         }
-        if (!in_.ok()) return false;
+        if (!in_.ok())
+            return false;
         r = cellRecord(cell, column, row);
         r.code = code;
         track(row, column, cell);
@@ -463,13 +531,15 @@ private:
             std::uint16_t column = 0, row = 0;
             header(cell.format, column, row);
             r.data = cellData(cell.format, column, row);
-            if (in_.ok()) track(row, column, cell);
+            if (in_.ok())
+                track(row, column, cell);
             return in_.ok();
         }
         case 37:
         case 38:
         case 39: {
-            if (!decodePayload(in_, r.data)) return false;
+            if (!decodePayload(in_, r.data))
+                return false;
             r.data.push_back(0);
             return true;
         }
@@ -481,8 +551,10 @@ private:
             storeLE16(fields.data() + 6, rowField());
             fields[8] = static_cast<Byte>(in_.get(1));
             Bytes name;
-            if (!decodePayload(in_, name)) return false;
-            if (name.size() > 15) return false;
+            if (!decodePayload(in_, name))
+                return false;
+            if (name.size() > 15)
+                return false;
             r.data.assign(16, 0);
             std::copy(name.begin(), name.end(), r.data.begin());
             r.data.insert(r.data.end(), fields.begin(), fields.end());
@@ -509,46 +581,54 @@ private:
     std::array<Cell, 256> above_{}, thisRow_{};
 };
 
-bool readDictionary(std::span<const Byte> file, std::size_t from, std::span<const Byte> pw, std::uint16_t check,
-                    DecodedFile& out, std::string& error)
+bool readDictionary(std::span<const Byte> file, std::size_t from, std::span<const Byte> pw,
+                    std::uint16_t check, DecodedFile& out, std::string& error)
 {
     Decipher d(pw, check);
     std::size_t at = from;
     auto next = [&](Byte& b) {
-        if (at >= file.size()) return false;
+        if (at >= file.size())
+            return false;
         b = d.next(file[at++]);
         return true;
     };
     auto word = [&](std::uint16_t& w) {
         Byte lo = 0, hi = 0;
-        if (!next(lo) || !next(hi)) return false;
+        if (!next(lo) || !next(hi))
+            return false;
         w = static_cast<std::uint16_t>(lo | (hi << 8));
         return true;
     };
     std::uint16_t count = 0;
     error = "damaged formula dictionary";
-    if (!word(count)) return false;
+    if (!word(count))
+        return false;
     out.formulas.assign(count, Bytes());
     std::vector<bool> seen(count, false);
     for (std::uint16_t n = 0; n < count; ++n) {
         std::uint16_t index = 0, length = 0;
-        if (!word(index) || !word(length) || index >= count || seen[index] || length > file.size() - at) return false;
+        if (!word(index) || !word(length) || index >= count || seen[index] || length > file.size() - at)
+            return false;
         seen[index] = true;
         Bytes& f = out.formulas[index];
         f.resize(length);
         for (auto& b : f)
-            if (!next(b)) return false;
+            if (!next(b))
+                return false;
     }
     Byte mark = 0;
-    if (!next(mark) || mark != '!') return false;
+    if (!next(mark) || mark != '!')
+        return false;
     error.clear();
     return true;
 }
 
 // The pointer table leads to the end text, which ends the file's content.
-bool closingSectionsIntact(std::span<const Byte> file, std::size_t table, std::span<const Byte> pw, std::uint16_t check)
+bool closingSectionsIntact(std::span<const Byte> file, std::size_t table, std::span<const Byte> pw,
+                           std::uint16_t check)
 {
-    if (table < kStreamStart || file.size() - table < kPointerTableSize) return false;
+    if (table < kStreamStart || file.size() - table < kPointerTableSize)
+        return false;
     const Bytes t = decipherRange(file, table, table + kPointerTableSize, pw, check);
     const std::size_t endText = loadLE32(t.data() + 2);
     const std::size_t length = sizeof kEndText - 1;
@@ -559,11 +639,12 @@ bool closingSectionsIntact(std::span<const Byte> file, std::size_t table, std::s
 std::string upperPassword(std::span<const Byte> password)
 {
     std::string s;
-    for (Byte c : password) s += static_cast<char>((c >= 'a' && c <= 'z') ? c - 0x20 : c);
+    for (Byte c : password)
+        s += static_cast<char>((c >= 'a' && c <= 'z') ? c - 0x20 : c);
     return s;
 }
 
-}  // namespace
+} // namespace
 
 ReadResult readWorksheet(std::span<const Byte> file, std::span<const Byte> password)
 {
@@ -617,7 +698,8 @@ ReadResult readWorksheet(std::span<const Byte> file, std::span<const Byte> passw
         result.error = "damaged file: the end of the record stream is not where the header says";
         return result;
     }
-    if (!readDictionary(file, dictionary, pw, check, out, result.error)) return result;
+    if (!readDictionary(file, dictionary, pw, check, out, result.error))
+        return result;
     if (!closingSectionsIntact(file, pointerTable, pw, check)) {
         result.error = "damaged file: the pointer table or the end text is missing (an unfinished file?)";
         return result;
@@ -625,7 +707,8 @@ ReadResult readWorksheet(std::span<const Byte> file, std::span<const Byte> passw
 
     const Bytes stream = decipherRange(file, kStreamStart, streamEnd, pw, check);
     StreamDecoder decoder(out, stream);
-    if (!decoder.run(out.records, result.error)) return result;
+    if (!decoder.run(out.records, result.error))
+        return result;
     result.file = std::move(out);
     return result;
 }
@@ -658,8 +741,10 @@ std::string quoted(std::span<const Byte> text)
 {
     std::string s = "\"";
     for (Byte c : text) {
-        if (c == 0) break;
-        if (c == '"' || c == '\\') s += '\\';
+        if (c == 0)
+            break;
+        if (c == '"' || c == '\\')
+            s += '\\';
         if (c < 0x20 || c >= 0x7F) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -677,7 +762,8 @@ std::string hex(std::span<const Byte> bytes)
     for (Byte b : bytes) {
         char h[4];
         std::snprintf(h, sizeof h, "%02X", b);
-        if (!s.empty()) s += ' ';
+        if (!s.empty())
+            s += ' ';
         s += h;
     }
     return s;
@@ -686,7 +772,8 @@ std::string hex(std::span<const Byte> bytes)
 std::string number(std::span<const Byte> v)
 {
     std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | v[static_cast<std::size_t>(i)];
+    for (int i = 7; i >= 0; --i)
+        bits = (bits << 8) | v[static_cast<std::size_t>(i)];
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", std::bit_cast<double>(bits));
     return text;
@@ -698,9 +785,11 @@ std::string recordLine(const DecodedRecord& r)
     const bool cell = r.type >= 12 && r.type <= 16 && d.size() >= 5;
     if (!cell) {
         if (r.type == 71 && d.size() >= 25)
-            return "range    " + quoted(std::span<const Byte>(d).first(16)) + " " + cellAddress(loadLE16(&d[16]), loadLE16(&d[18])) +
-                   ".." + cellAddress(loadLE16(&d[20]), loadLE16(&d[22])) + " flag " + std::to_string(d[24]);
-        if (r.type >= 37 && r.type <= 39) return "text     type " + std::to_string(r.type) + " " + quoted(d);
+            return "range    " + quoted(std::span<const Byte>(d).first(16)) + " " +
+                   cellAddress(loadLE16(&d[16]), loadLE16(&d[18])) + ".." +
+                   cellAddress(loadLE16(&d[20]), loadLE16(&d[22])) + " flag " + std::to_string(d[24]);
+        if (r.type >= 37 && r.type <= 39)
+            return "text     type " + std::to_string(r.type) + " " + quoted(d);
         return "record   type " + std::to_string(r.type) + ", " + std::to_string(d.size()) + " bytes" +
                (d.empty() ? "" : ": " + hex(d));
     }
@@ -709,10 +798,18 @@ std::string recordLine(const DecodedRecord& r)
     std::string line = cellAddress(loadLE16(&d[1]), loadLE16(&d[3]));
     line.resize(9, ' ');
     switch (r.type) {
-    case 12: line += "blank"; break;
-    case 13: line += "integer  " + std::to_string(static_cast<std::int16_t>(d.size() >= 7 ? loadLE16(&d[5]) : 0)); break;
-    case 14: line += "number   " + (d.size() >= 13 ? number(std::span<const Byte>(d).subspan(5, 8)) : ""); break;
-    case 15: line += "label    " + (d.size() > 5 ? quoted(std::span<const Byte>(d).subspan(5)) : ""); break;
+    case 12:
+        line += "blank";
+        break;
+    case 13:
+        line += "integer  " + std::to_string(static_cast<std::int16_t>(d.size() >= 7 ? loadLE16(&d[5]) : 0));
+        break;
+    case 14:
+        line += "number   " + (d.size() >= 13 ? number(std::span<const Byte>(d).subspan(5, 8)) : "");
+        break;
+    case 15:
+        line += "label    " + (d.size() > 5 ? quoted(std::span<const Byte>(d).subspan(5)) : "");
+        break;
     default:
         if (d.size() >= 15)
             line += "formula  " + hex(std::span<const Byte>(d).subspan(15)) + " = " +
@@ -722,17 +819,20 @@ std::string recordLine(const DecodedRecord& r)
     return line + format;
 }
 
-}  // namespace
+} // namespace
 
 std::string listing(const DecodedFile& f)
 {
     std::string s = "options: drop-empty " + std::string(f.dropEmpty ? "Y" : "N") + ", formula values " +
-                    (f.noFormulaValues ? "none" : f.shortFormulaValues ? "short" : "full") + ", password " +
-                    (f.enciphered ? "Y" : "N") + "\n";
+                    (f.noFormulaValues      ? "none"
+                     : f.shortFormulaValues ? "short"
+                                            : "full") +
+                    ", password " + (f.enciphered ? "Y" : "N") + "\n";
     s += "formulas in the dictionary: " + std::to_string(f.formulas.size()) + "\n";
-    for (const DecodedRecord& r : f.records) s += recordLine(r) + "\n";
+    for (const DecodedRecord& r : f.records)
+        s += recordLine(r) + "\n";
     s += std::to_string(f.records.size()) + " records\n";
     return s;
 }
 
-}  // namespace karsel::wrpdump
+} // namespace karsel::wrpdump

@@ -16,8 +16,8 @@ namespace karsel::wrpdump {
 struct DecodedRecord {
     std::uint16_t type = 0;
     Bytes data;
-    unsigned code = 0;  // the record code it was stored with (0 to 7)
-    bool inlineFormula = false;  // a formula cell whose bytes were stored in the stream
+    unsigned code = 0;          // the record code it was stored with (0 to 7)
+    bool inlineFormula = false; // a formula cell whose bytes were stored in the stream
 };
 
 struct DecodedFile {
@@ -26,13 +26,13 @@ struct DecodedFile {
     bool shortFormulaValues = false;
     bool enciphered = false;
     std::uint16_t checkWord = 0;
-    std::vector<Bytes> formulas;  // the dictionary, by index
+    std::vector<Bytes> formulas; // the dictionary, by index
     std::vector<DecodedRecord> records;
 };
 
 struct ReadResult {
     std::optional<DecodedFile> file;
-    std::string error;  // why the file could not be read, when file is empty
+    std::string error; // why the file could not be read, when file is empty
 };
 
 // `password` is used only when the file says it is enciphered (case does not matter).
@@ -44,4 +44,4 @@ struct ReadResult {
 // A readable listing: the options, then one line per record.
 [[nodiscard]] std::string listing(const DecodedFile& file);
 
-}  // namespace karsel::wrpdump
+} // namespace karsel::wrpdump

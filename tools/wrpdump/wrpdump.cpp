@@ -26,7 +26,7 @@ int fail(const std::string& message)
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,9 +37,12 @@ int main(int argc, char** argv)
             usage();
             return 0;
         }
-        if (arg == "--password-file" && i + 1 < argc) passwordFile = argv[++i];
-        else if (arg == "-o" && i + 1 < argc) output = argv[++i];
-        else if (input.empty() && (arg == "-" || arg.empty() || arg[0] != '-')) input = arg;
+        if (arg == "--password-file" && i + 1 < argc)
+            passwordFile = argv[++i];
+        else if (arg == "-o" && i + 1 < argc)
+            output = argv[++i];
+        else if (input.empty() && (arg == "-" || arg.empty() || arg[0] != '-'))
+            input = arg;
         else {
             usage();
             return 2;
@@ -52,19 +55,23 @@ int main(int argc, char** argv)
     std::string password;
     if (!passwordFile.empty()) {
         const auto line = wrp::readFirstLine(passwordFile);
-        if (!line.ok()) return fail(passwordFile + ": " + wrp::dosErrorText(line.error));
+        if (!line.ok())
+            return fail(passwordFile + ": " + wrp::dosErrorText(line.error));
         password = line.value;
     }
     const auto bytes = wrp::readWholeFile(input);
-    if (!bytes.ok()) return fail(input + ": " + wrp::dosErrorText(bytes.error));
+    if (!bytes.ok())
+        return fail(input + ": " + wrp::dosErrorText(bytes.error));
     const auto result = wrpdump::readWorksheet(
         bytes.value, std::span<const Byte>(reinterpret_cast<const Byte*>(password.data()), password.size()));
-    if (!result.file) return fail(input + ": " + result.error);
+    if (!result.file)
+        return fail(input + ": " + result.error);
     if (output.empty()) {
         console::write(wrpdump::listing(*result.file));
         return 0;
     }
     const dos::Error e = wrp::writeWholeFile(output, wrpdump::toRecordFile(result.file->records));
-    if (e != 0) return fail(output + ": " + wrp::dosErrorText(e));
+    if (e != 0)
+        return fail(output + ": " + wrp::dosErrorText(e));
     return 0;
 }
