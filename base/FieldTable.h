@@ -21,6 +21,7 @@ template <class S> struct Field {
     void (*decode)(S&, const Byte*);
     void (*encode)(const S&, Byte*);
     std::uint32_t (*value)(const S&); // numeric value for inspectors; 0 for opaque bytes
+    bool opaque = false;              // a byte array rather than a number
 };
 
 namespace detail {
@@ -50,7 +51,8 @@ template <auto M> constexpr Field<detail::FieldClass<M>> field(const char* name,
                     for (std::size_t i = 0; i < std::tuple_size_v<T>; ++i)
                         p[i] = (s.*M)[i];
                 },
-                [](const S&) -> std::uint32_t { return 0; }};
+                [](const S&) -> std::uint32_t { return 0; },
+                true};
     } else if constexpr (std::is_same_v<T, std::uint8_t>) {
         return {name,
                 offset,

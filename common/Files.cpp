@@ -104,6 +104,19 @@ bool MakeCurrent(char letter)
 
 }  // namespace
 
+namespace {
+// The full path name of a name that must not be empty (status 2); false with the status set.
+bool NamedPath(const String& name, String& path)
+{
+    if (name.empty()) {
+        S().status = fstatus::emptyName;
+        return false;
+    }
+    FullPathName(name, path);
+    return S().status == 0;
+}
+}  // namespace
+
 void FilesInit()
 {
     if (S().started) return;
@@ -153,13 +166,8 @@ void FullPathName(const String& name, String& path)
 
 FileHandle CreateFile(const String& name)
 {
-    if (name.empty()) {
-        S().status = fstatus::emptyName;
-        return kNoFile;
-    }
     String path;
-    FullPathName(name, path);
-    if (S().status != 0) return kNoFile;
+    if (!NamedPath(name, path)) return kNoFile;
     int dh = DosCreate(path.view(), dos::attr::archive);
     if (dh < 0) {
         S().status = DosStatus();
@@ -170,17 +178,12 @@ FileHandle CreateFile(const String& name)
 
 FileHandle OpenFile(const String& name, FileMode mode)
 {
-    if (name.empty()) {
-        S().status = fstatus::emptyName;
-        return kNoFile;
-    }
     if (static_cast<std::size_t>(mode) >= std::size(kAccessByte)) {
         S().status = dos::err::invalidAccess;
         return kNoFile;
     }
     String path;
-    FullPathName(name, path);
-    if (S().status != 0) return kNoFile;
+    if (!NamedPath(name, path)) return kNoFile;
     std::uint8_t accessByte = kAccessByte[static_cast<std::size_t>(mode)];
     if (!S().share) accessByte &= 0x07;  // no sharing bits without file sharing
     int dh = DosOpen(path.view(), accessByte);
@@ -313,13 +316,8 @@ void DefaultExtension(String& name, const String& extension)
 
 bool DeleteFile(const String& name)
 {
-    if (name.empty()) {
-        S().status = fstatus::emptyName;
-        return false;
-    }
     String path;
-    FullPathName(name, path);
-    if (S().status != 0) return false;
+    if (!NamedPath(name, path)) return false;
     String stem(path.view());
     String extension;
     SplitExtension(stem, extension);

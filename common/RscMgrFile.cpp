@@ -85,16 +85,27 @@ void CloseResourceFile(ObjHandle& h)
     if (h == 0) return;
     Heap().Lock(h);
     FileHandle file = static_cast<FileHandle>(RscField16(h, rscdesc::fileHandle));
+    // The first failure of the rewrite is what the status tells at the end, so that a header
+    // or directory that did not reach the disk (a full disk) is not hidden by a close that
+    // went well. A file opened for reading only refuses the rewrite (93): that is no failure.
+    std::uint16_t failure = fstatus::ok;
+    const auto note = [&failure] {
+        const std::uint16_t status = FileStatus();
+        if (failure == fstatus::ok && status != fstatus::ok && status != fstatus::notForWriting) failure = status;
+    };
     SetFilePos(file, 0);
+    note();
+    // A write after a failed seek would land over the resources: each part is written only
+    // where its seek went well.
     if (FileStatus() == fstatus::ok)
         WriteBytes(file, std::span<const std::uint8_t>(DynObjHeader(h) + rscdesc::header, kRscHeaderSize));
-    // After a failed seek or write nothing more is written (the directory would land over the
-    // resources), and the first failure stays the status, so that a writer learns of it.
-    if (FileStatus() == fstatus::ok) SetFilePos(file, RscField32(h, rscdesc::directoryOffset));
+    note();
+    SetFilePos(file, RscField32(h, rscdesc::directoryOffset));
+    note();
     // With no entries this is a write of no bytes, which cuts the file at the directory offset.
     const auto dirBytes = static_cast<std::size_t>(RscField16(h, rscdesc::entryCount)) * kRscEntrySize;
     if (FileStatus() == fstatus::ok) WriteBytes(file, std::span<const std::uint8_t>(DynObjElements(h), dirBytes));
-    const auto failure = FileStatus();
+    note();
     CloseFile(file);
     if (failure != fstatus::ok) SetFileStatus(failure);
     Heap().Unlock(h);

@@ -24,7 +24,7 @@ void CreateResourceFile(std::uint16_t kind, const String& name);
 [[nodiscard]] ObjHandle AttachResourceFile(std::uint16_t kind, FileHandle file);
 // Writes the header and the whole directory back (also when nothing changed; refused, and so
 // harmless, for a file opened read only), closes the file, frees the descriptor, sets h to 0.
-// Nothing for 0.
+// Nothing for 0. The status is that of the first failed write or positioning, else the close's.
 void CloseResourceFile(ObjHandle& h);
 
 // On the current resource file: appends an entry {id, type, the directory offset, length 0},

@@ -95,10 +95,11 @@ MpResult MakeMpFile(const common::String& source, const common::String& target)
     // The status of the failure, not of the closing, is what the caller reports.
     std::uint16_t status = common::FileStatus();
     common::CloseResourceFile(sourceFile);
-    // The close writes the target's header and directory: a failure there is a failed .MP.
-    const bool hadTarget = targetSlot != 0;
+    const bool targetOpen = targetSlot != 0;
     common::CloseResourceFile(targetSlot);
-    if (result == MpResult::made && hadTarget && common::FileStatus() != common::fstatus::ok) {
+    // Closing writes the .MP header and directory: when that fails, the file is damaged and
+    // the closing is the failure to report.
+    if (result == MpResult::made && targetOpen && !statusOk()) {
         result = MpResult::targetFailed;
         status = common::FileStatus();
     }

@@ -117,18 +117,22 @@ TEST_F(MpMgrTest, LargeResourcesAreCopiedInChunksOf1024Bytes)
     struct Case {
         const char* fault;
         MpResult result;
+        std::uint16_t status;
     };
-    const Case cases[] = {{"write:2=1024@BIG.MP", MpResult::made},
-                          {"write:2=1023@BIG.MP", MpResult::targetFailed},
-                          {"write:3=1024@BIG.MP", MpResult::made},
-                          {"write:4=952@BIG.MP", MpResult::made},
-                          {"write:4=951@BIG.MP", MpResult::targetFailed}};
+    const Case cases[] = {{"write:2=1024@BIG.MP", MpResult::made, 0},
+                          {"write:2=1023@BIG.MP", MpResult::targetFailed, 29},
+                          {"write:3=1024@BIG.MP", MpResult::made, 0},
+                          {"write:4=952@BIG.MP", MpResult::made, 0},
+                          {"write:4=951@BIG.MP", MpResult::targetFailed, 29},
+                          // The closing writes the header and the directory: a full disk or a
+                          // failed close there leaves a damaged file, which is a failure too.
+                          {"write:5=0@BIG.MP", MpResult::targetFailed, 29},
+                          {"write:6=11@BIG.MP", MpResult::targetFailed, 29},
+                          {"close:2@BIG.MP", MpResult::targetFailed, 31}};
     for (const Case& c : cases) {
         fault::set(*fault::parse(c.fault));
         EXPECT_EQ(make("BIG.MU", ""), c.result) << c.fault;
-        if (c.result == MpResult::targetFailed) {
-            EXPECT_EQ(common::FileStatus(), 29) << c.fault;
-        }
+        EXPECT_EQ(common::FileStatus(), c.status) << c.fault;
     }
     fault::clear();
     ASSERT_EQ(make("BIG.MU", ""), MpResult::made);

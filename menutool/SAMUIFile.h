@@ -4,6 +4,7 @@
 // code serves the seed on disk and a menu file image in memory.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -81,6 +82,8 @@ class SeedMenu {
     // Selects the tree: the highest-numbered entry from the tree count down to 2 whose id is
     // `wantedId`, else entry 1.
     void selectTree(std::uint16_t wantedId = kWantedTreeId);
+    // Makes entry k (at most 8) the selected one, for inspectors that list every entry.
+    void selectEntry(std::size_t k) { selected_ = std::min(k, kTreeEntries - 1); }
     [[nodiscard]] std::size_t selectedEntry() const { return selected_; }
     [[nodiscard]] std::uint16_t baseMenuCount() const { return header_.trees[0].menuCount; }
     [[nodiscard]] const TreeEntry& selectedTree() const { return header_.trees[selected_]; }

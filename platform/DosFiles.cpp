@@ -94,25 +94,31 @@ Error faultError(const fault::Rule& rule, Error otherwise)
 constexpr off_t markerBase = off_t{1} << 40;
 enum Marker : int { openRead = 0, openWrite = 1, deniesRead = 2, deniesWrite = 3 };
 
-bool holdMarker(int fd, Marker m)
+// A lock request of one kind over a byte range from the start of the file.
+struct flock rangeLock(short type, off_t start, off_t length)
 {
     struct flock fl{};
-    fl.l_type = F_RDLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = markerBase + m;
-    fl.l_len = 1;
-    // A descriptor that cannot read (a write-only host file) cannot hold markers: no sharing.
-    return fcntl(fd, F_OFD_SETLK, &fl) == 0 || errno == EBADF;
+    fl.l_start = start;
+    fl.l_len = length;
+    return fl;
 }
 
-bool othersHold(int fd, Marker m)
+// True when another open file description holds a lock on part of the range.
+bool lockedByOthers(int fd, off_t start, off_t length)
 {
-    struct flock fl{};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = markerBase + m;
-    fl.l_len = 1;
-    return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    struct flock fl = rangeLock(F_WRLCK, start, length);
+    return length > 0 && fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+bool othersHold(int fd, Marker m) { return lockedByOthers(fd, markerBase + m, 1); }
+
+bool holdMarker(int fd, Marker m)
+{
+    struct flock fl = rangeLock(F_RDLCK, markerBase + m, 1);
+    // A descriptor that cannot read (a write-only host file) cannot hold markers: no sharing.
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0 || errno == EBADF;
 }
 
 // Takes the markers of this open and checks those of the others; 32 on a conflict.
@@ -131,18 +137,6 @@ Error share(int fd, std::uint8_t accessByte)
         (denyR && othersHold(fd, openRead)) || (denyW && othersHold(fd, openWrite)))
         return err::sharingViolation;
     return err::none;
-}
-
-// True when another open file holds a lock on part of the range.
-bool lockedByOthers(int fd, off_t start, off_t length)
-{
-    if (length <= 0) return false;
-    struct flock fl{};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
-    return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
 bool rangeBusy(const OpenFile& f, std::size_t n)
@@ -431,11 +425,7 @@ Error lockRange(Handle h, std::uint32_t offset, std::uint32_t length, short type
     // A write lock needs a descriptor that can write; a read-only file takes a read lock, which
     // still keeps other programs' transfers and write locks out.
     if (type == F_WRLCK && (fcntl(f->fd, F_GETFL) & O_ACCMODE) == O_RDONLY) type = F_RDLCK;
-    struct flock fl{};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = offset;
-    fl.l_len = length;
+    struct flock fl = rangeLock(type, offset, length);
     if (fcntl(f->fd, F_OFD_SETLK, &fl) == 0) return err::none;
     return (errno == EAGAIN || errno == EACCES) ? err::lockViolation : fromErrno(errno);
 }

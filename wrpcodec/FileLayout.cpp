@@ -49,10 +49,12 @@ LayoutPositions writeHeader(OutputWriter& out, const HeaderOptions& o, std::uint
         out.raw(0);
     // Placeholders, overwritten at the end by shorter values; each is followed by a section break.
     at.headerFields = out.savePosition();
+    if (!out.ok()) at.headerFields = kUnknownPosition;
     for (int i = 0; i < 3; ++i)
         out.codedWord(checkWord);
     out.codedWord(static_cast<std::uint16_t>((checkWord & 0xFF00) | 'N'));
     at.tableField = out.savePosition();
+    if (!out.ok()) at.tableField = kUnknownPosition;
     out.codedWord(0x2121);
     out.codedWord(0x2121);
     out.codedWord(0x2100 | 'N');
@@ -76,6 +78,7 @@ bool writeFinish(OutputWriter& out, const LayoutPositions& at, std::uint16_t che
     if (!out.ok())
         return false;
 
+    if (at.headerFields == kUnknownPosition || at.tableField == kUnknownPosition) return false;
     out.seek(at.headerFields);
     out.codedWord(checkWord);
     codedPosition(out, dictionary);

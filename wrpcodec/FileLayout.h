@@ -30,10 +30,14 @@ class FormulaListing {
     ~FormulaListing() = default; // never deleted through this interface
 };
 
-// File positions that the finishing sequence fills in or seeks back to.
+inline constexpr std::uint32_t kUnknownPosition = 0xFFFFFFFF;
+
+// File positions that the finishing sequence fills in or seeks back to. A position that could
+// not be learnt (the header failed) stays unknown, and the finish stops before writing there
+// rather than over the start of the file.
 struct LayoutPositions {
-    std::uint32_t headerFields = 0; // P_B: check word and dictionary position
-    std::uint32_t tableField = 0;   // P_C: pointer table position
+    std::uint32_t headerFields = kUnknownPosition; // P_B: check word and dictionary position
+    std::uint32_t tableField = kUnknownPosition;   // P_C: pointer table position
 };
 
 inline constexpr std::size_t kPointerTableSize = 66;

@@ -26,11 +26,23 @@ std::int32_t wide20(std::uint16_t nibble, std::uint16_t low)
     return signExtend((std::uint32_t{nibble} & 0xF) << 16 | low, 20);
 }
 
-bool in20(std::int64_t v) { return v >= kMin20 && v <= kMax20; }
-bool in16(std::int64_t v) { return v >= -32768 && v <= 32767; }
+bool in20(std::int64_t v)
+{
+    return v >= kMin20 && v <= kMax20;
+}
+bool in16(std::int64_t v)
+{
+    return v >= -32768 && v <= 32767;
+}
 
-std::uint16_t lo16(std::int64_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
-std::uint16_t hiNibble(std::int64_t v) { return static_cast<std::uint16_t>((v >> 16) & 0xF); }
+std::uint16_t lo16(std::int64_t v)
+{
+    return static_cast<std::uint16_t>(v & 0xFFFF);
+}
+std::uint16_t hiNibble(std::int64_t v)
+{
+    return static_cast<std::uint16_t>((v >> 16) & 0xF);
+}
 
 // The depth's top `bits` bits, rounded by the next lower bit.
 std::int64_t roundedDepth(std::int32_t depth, int bits)
@@ -41,22 +53,26 @@ std::int64_t roundedDepth(std::int32_t depth, int bits)
 
 int constantCode(char c)
 {
-    if (c == '-') return 12;
-    if (c == '.') return 11;
+    if (c == '-')
+        return 12;
+    if (c == '.')
+        return 11;
     return c - '0';
 }
 
-}  // namespace
+} // namespace
 
 std::string constantText(const Constant& c)
 {
-    unsigned long long magnitude =
-        c.mantissa < 0 ? 0ULL - static_cast<unsigned long long>(c.mantissa) : static_cast<unsigned long long>(c.mantissa);
+    unsigned long long magnitude = c.mantissa < 0 ? 0ULL - static_cast<unsigned long long>(c.mantissa)
+                                                  : static_cast<unsigned long long>(c.mantissa);
     std::string digits = std::to_string(magnitude);
     std::size_t decimals = static_cast<std::size_t>(std::max(0, c.decimals));
-    if (digits.size() < decimals + 1) digits = std::string(decimals + 1 - digits.size(), '0') + digits;
+    if (digits.size() < decimals + 1)
+        digits = std::string(decimals + 1 - digits.size(), '0') + digits;
     std::string out;
-    if (c.mantissa < 0) out += '-';
+    if (c.mantissa < 0)
+        out += '-';
     std::size_t whole = digits.size() - decimals;
     out.append(digits, 0, whole);
     if (decimals > 0) {
@@ -85,7 +101,8 @@ void ProgramDecoder::start(std::uint32_t wordPos)
 bool ProgramDecoder::word(std::uint32_t at, std::uint16_t& out) const
 {
     std::uint64_t byte = std::uint64_t{at} * 2;
-    if (byte + 2 > data_.size()) return false;
+    if (byte + 2 > data_.size())
+        return false;
     out = loadLE16(data_.data() + byte);
     return true;
 }
@@ -94,14 +111,16 @@ Item ProgramDecoder::fail(Item it, int internal)
 {
     it.kind = kItemError;
     it.internalError = internal;
-    if (internal != 0 && log_ != nullptr) log_->report(kError, internal, true, "");
+    if (internal != 0 && log_ != nullptr)
+        log_->report(kError, internal, true, "");
     return it;
 }
 
 // Counts a delivered item against the subroutine in progress.
 void ProgramDecoder::deliver()
 {
-    if (inSub_ && subLeft_ > 0) --subLeft_;
+    if (inSub_ && subLeft_ > 0)
+        --subLeft_;
 }
 
 Item ProgramDecoder::next()
@@ -119,7 +138,8 @@ Item ProgramDecoder::next()
     if (hierLeft_ > 0) {
         it.pos = hierPos_;
         std::uint16_t w;
-        if (!word(hierPos_, w)) return fail(it, 0);
+        if (!word(hierPos_, w))
+            return fail(it, 0);
         it.kind = kItemHierarchy;
         it.a = w;
         it.word = w;
@@ -128,26 +148,34 @@ Item ProgramDecoder::next()
         deliver();
         return it;
     }
-    if (funcLeft_ > 0 || funcUntilEnd_) it = functionItem();
-    else if (xZones_ > 0) it = zone(0);
-    else if (yZones_ > 0) it = zone(1);
-    else it = token();
-    if (it.kind != kItemError && it.kind != kItemEnd) deliver();
+    if (funcLeft_ > 0 || funcUntilEnd_)
+        it = functionItem();
+    else if (xZones_ > 0)
+        it = zone(0);
+    else if (yZones_ > 0)
+        it = zone(1);
+    else
+        it = token();
+    if (it.kind != kItemError && it.kind != kItemEnd)
+        deliver();
     return it;
 }
 
 bool ProgramDecoder::edgeValue(const EdgeList& list, int index, std::int32_t& out) const
 {
-    if (index >= list.count) return false;
+    if (index >= list.count)
+        return false;
     if (!list.wide) {
         std::uint16_t w;
-        if (!word(list.pos + static_cast<std::uint32_t>(index), w)) return false;
+        if (!word(list.pos + static_cast<std::uint32_t>(index), w))
+            return false;
         out = static_cast<std::int16_t>(w);
         return true;
     }
     std::uint16_t lo, hi;
     std::uint32_t at = list.pos + static_cast<std::uint32_t>(index) * 2;
-    if (!word(at, lo) || !word(at + 1, hi)) return false;
+    if (!word(at, lo) || !word(at + 1, hi))
+        return false;
     out = static_cast<std::int32_t>(std::uint32_t{lo} | std::uint32_t{hi} << 16);
     return true;
 }
@@ -159,7 +187,8 @@ Item ProgramDecoder::zone(int axis)
     it.kind = axis == 0 ? kItemXZone : kItemYZone;
     int bad = axis == 0 ? 1066 : 1067;
     std::uint16_t w;
-    if (!word(pos_, w)) return fail(it, 0);
+    if (!word(pos_, w))
+        return fail(it, 0);
     it.word = w;
     int from, to;
     if (w <= 0xEFFF) {
@@ -171,7 +200,8 @@ Item ProgramDecoder::zone(int axis)
         pos_ += 1;
     } else {
         std::uint16_t w2;
-        if (!word(pos_ + 1, w2)) return fail(it, 0);
+        if (!word(pos_ + 1, w2))
+            return fail(it, 0);
         it.flags = (w >> 9) & 7;
         it.mode = (w >> 7) & 3;
         it.field = w & 0x7F;
@@ -180,7 +210,8 @@ Item ProgramDecoder::zone(int axis)
         pos_ += 2;
     }
     const EdgeList& list = axis == 0 ? xEdges_ : yEdges_;
-    if (!edgeValue(list, from, it.a) || !edgeValue(list, to, it.b)) return fail(it, bad);
+    if (!edgeValue(list, from, it.a) || !edgeValue(list, to, it.b))
+        return fail(it, bad);
     (axis == 0 ? xZones_ : yZones_) -= 1;
     funcLeft_ = it.mode == 3 ? 0 : it.mode;
     funcUntilEnd_ = it.mode == 3;
@@ -192,9 +223,11 @@ void ProgramDecoder::readConstant(Item& it, int words)
     std::vector<int> codes;
     for (int i = 0; i < words; ++i) {
         std::uint16_t w = 0;
-        if (!word(pos_ + static_cast<std::uint32_t>(i), w)) w = 0xAAAA;  // past the end: filler
+        if (!word(pos_ + static_cast<std::uint32_t>(i), w))
+            w = 0xAAAA; // past the end: filler
         int n = i == 0 ? 3 : 4;
-        for (int c = 0; c < n; ++c) codes.push_back((w >> (4 * c)) & 0xF);
+        for (int c = 0; c < n; ++c)
+            codes.push_back((w >> (4 * c)) & 0xF);
     }
     pos_ += static_cast<std::uint32_t>(words);
     bool negative = false, point = false;
@@ -203,17 +236,20 @@ void ProgramDecoder::readConstant(Item& it, int words)
     for (int c : codes) {
         if (c <= 9) {
             value = value * 10 + c;
-            if (point) ++decimals;
+            if (point)
+                ++decimals;
         } else if (c == 11) {
             if (point) {
-                if (log_ != nullptr) log_->report(kError, 1075, true, "");
+                if (log_ != nullptr)
+                    log_->report(kError, 1075, true, "");
                 it.internalError = 1075;
             }
             point = true;
         } else if (c == 12) {
             negative = true;
         } else if (c >= 13) {
-            if (log_ != nullptr) log_->report(kError, 1076, true, "");
+            if (log_ != nullptr)
+                log_->report(kError, 1076, true, "");
             it.internalError = 1076;
         }
     }
@@ -225,11 +261,13 @@ Item ProgramDecoder::functionItem()
     Item it;
     it.pos = pos_;
     std::uint16_t w;
-    if (!word(pos_, w)) return fail(it, 0);
+    if (!word(pos_, w))
+        return fail(it, 0);
     it.word = w;
     auto longForm = [&](int kind) {
         std::uint16_t w2;
-        if (!word(pos_ + 1, w2)) return false;
+        if (!word(pos_ + 1, w2))
+            return false;
         it.kind = kind;
         it.field = w & 0xFF;
         it.a = w2 >> 1;
@@ -247,7 +285,8 @@ Item ProgramDecoder::functionItem()
         it.kind = kItemConstant;
         int form = w >> 12;
         if (form == 0xB) {
-            if (log_ != nullptr) log_->report(kError, 1074, true, "");
+            if (log_ != nullptr)
+                log_->report(kError, 1074, true, "");
             it.internalError = 1074;
             pos_ += 1;
         } else {
@@ -260,12 +299,14 @@ Item ProgramDecoder::functionItem()
         pos_ += 1;
     } else if ((w >> 8) == 0xF0 || (w >> 8) == 0xF1 || (w >> 8) == 0xF2) {
         int kind = (w >> 8) == 0xF0 ? kItemFunc16 : (w >> 8) == 0xF1 ? kItemFunc17 : kItemFunc20;
-        if (!longForm(kind)) return fail(it, 0);
+        if (!longForm(kind))
+            return fail(it, 0);
     } else {
         return fail(it, 1065);
     }
     if (funcUntilEnd_) {
-        if (it.kind == kItemFunc19 && it.flags != 0) funcUntilEnd_ = false;
+        if (it.kind == kItemFunc19 && it.flags != 0)
+            funcUntilEnd_ = false;
     } else if (funcLeft_ > 0) {
         --funcLeft_;
     }
@@ -280,7 +321,8 @@ bool ProgramDecoder::edges(Item& it, std::uint16_t w)
     std::uint32_t at = pos_ + 1;
     if (w == 0xFFF0 || w == 0xFFF1) {
         std::uint16_t counts;
-        if (!word(pos_ + 1, counts)) return false;
+        if (!word(pos_ + 1, counts))
+            return false;
         xCount = counts >> 8;
         yCount = counts & 0xFF;
         at += 1;
@@ -304,18 +346,22 @@ Item ProgramDecoder::token()
         Item it;
         it.pos = pos_;
         std::uint16_t w;
-        if (!word(pos_, w)) return fail(it, 0);
+        if (!word(pos_, w))
+            return fail(it, 0);
         it.word = w;
         std::uint16_t hi = w >> 8;
         int expectHeader = edgesCode_;
         edgesCode_ = 0;
         bool header = hi == 0xF8 || w == 0xFFF2;
-        if (expectHeader != 0 && !header) return fail(it, expectHeader);
-        if (expectHeader == 0 && header) return fail(it, 1068);  // a zone header needs edges first
+        if (expectHeader != 0 && !header)
+            return fail(it, expectHeader);
+        if (expectHeader == 0 && header)
+            return fail(it, 1068); // a zone header needs edges first
 
         std::uint16_t w1 = 0, w2 = 0, w3 = 0;
         auto need = [&](int n) {
-            return (n < 2 || word(pos_ + 1, w1)) && (n < 3 || word(pos_ + 2, w2)) && (n < 4 || word(pos_ + 3, w3));
+            return (n < 2 || word(pos_ + 1, w1)) && (n < 3 || word(pos_ + 2, w2)) &&
+                   (n < 4 || word(pos_ + 3, w3));
         };
         if (w < 0x4000 || (w >= 0x4000 && w < 0x8000)) {
             std::int32_t d = signExtend(w & 0x3FFF, 14);
@@ -326,7 +372,8 @@ Item ProgramDecoder::token()
             return it;
         }
         if (w < 0xC000) {
-            if (!need(2)) return fail(it, 0);
+            if (!need(2))
+                return fail(it, 0);
             x_ += signExtend(w & 0x3FFF, 14);
             y_ += static_cast<std::int16_t>(w1);
             it.kind = kItemLine, it.a = x_, it.b = y_;
@@ -334,7 +381,8 @@ Item ProgramDecoder::token()
             return it;
         }
         if (w < 0xE000) {
-            if (!need(2)) return fail(it, 0);
+            if (!need(2))
+                return fail(it, 0);
             x_ += signExtend(w & 0x3FF, 10);
             y_ += signExtend(w1 & 0x3FF, 10);
             std::uint32_t d9 = ((std::uint32_t{w} >> 10) & 7) << 6 | ((w1 >> 10) & 0x3F);
@@ -346,12 +394,14 @@ Item ProgramDecoder::token()
         switch (hi) {
         case 0xE0:
         case 0xE1: {
-            if (!need(hi == 0xE0 ? 3 : 4)) return fail(it, 0);
+            if (!need(hi == 0xE0 ? 3 : 4))
+                return fail(it, 0);
             x_ += wide20(w >> 4, w1);
             y_ += wide20(w, w2);
             it.a = x_, it.b = y_;
             it.kind = hi == 0xE0 ? kItemLine : kItemArc;
-            if (hi == 0xE1) it.depth = static_cast<std::int32_t>(std::uint32_t{w3} << 16);
+            if (hi == 0xE1)
+                it.depth = static_cast<std::int32_t>(std::uint32_t{w3} << 16);
             pos_ += hi == 0xE0 ? 3 : 4;
             return it;
         }
@@ -361,11 +411,12 @@ Item ProgramDecoder::token()
                 pos_ += 1;
                 continue;
             }
-            if (inSub_) {  // a subroutine inside a subroutine ends the character
+            if (inSub_) { // a subroutine inside a subroutine ends the character
                 it.kind = kItemEnd;
                 return it;
             }
-            if (!need(2)) return fail(it, 0);
+            if (!need(2))
+                return fail(it, 0);
             inSub_ = true;
             subLeft_ = n;
             subReturn_ = pos_ + 2;
@@ -373,7 +424,8 @@ Item ProgramDecoder::token()
             continue;
         }
         case 0xE3:
-            if (w != 0xE300) break;
+            if (w != 0xE300)
+                break;
             it.kind = kItemEnd;
             pos_ += 1;
             return it;
@@ -381,7 +433,8 @@ Item ProgramDecoder::token()
         case 0xF2:
         case 0xF5:
         case 0xF6: {
-            if (!need(3)) return fail(it, 0);
+            if (!need(3))
+                return fail(it, 0);
             std::int32_t a = wide20(w >> 4, w1), b = wide20(w, w2);
             pos_ += 3;
             it.a = a, it.b = b;
@@ -403,28 +456,33 @@ Item ProgramDecoder::token()
             pos_ += 1;
             continue;
         case 0xF3:
-            if (!need(3)) return fail(it, 0);
+            if (!need(3))
+                return fail(it, 0);
             it.kind = kItemRawPair;
             it.a = static_cast<std::int16_t>(w1) * 16;
             it.b = static_cast<std::int16_t>(w2) * 16;
             pos_ += 3;
             return it;
         case 0xF4:
-            if (!need(2)) return fail(it, 0);
+            if (!need(2))
+                return fail(it, 0);
             it.kind = kItemReference;
             it.a = w1;
             pos_ += 2;
             return it;
         case 0xF7:
         case 0xFA:
-            if (!edges(it, w)) return fail(it, 0);
+            if (!edges(it, w))
+                return fail(it, 0);
             continue;
         case 0xF8:
             xZones_ = (w >> 4) & 0xF;
             yZones_ = w & 0xF;
             pos_ += 1;
-            if (xZones_ > 0) return zone(0);
-            if (yZones_ > 0) return zone(1);
+            if (xZones_ > 0)
+                return zone(0);
+            if (yZones_ > 0)
+                return zone(1);
             continue;
         case 0xF9: {
             // Hierarchy values: each delivered as one item; the token's count is held in the state.
@@ -433,7 +491,8 @@ Item ProgramDecoder::token()
                 pos_ += 1;
                 continue;
             }
-            if (!need(2)) return fail(it, 0);
+            if (!need(2))
+                return fail(it, 0);
             it.kind = kItemHierarchy;
             it.a = w1;
             hierLeft_ = n - 1;
@@ -443,16 +502,20 @@ Item ProgramDecoder::token()
         }
         case 0xFF:
             if (w == 0xFFF0 || w == 0xFFF1) {
-                if (!edges(it, w)) return fail(it, 0);
+                if (!edges(it, w))
+                    return fail(it, 0);
                 continue;
             }
             if (w == 0xFFF2) {
-                if (!need(2)) return fail(it, 0);
+                if (!need(2))
+                    return fail(it, 0);
                 xZones_ = w1 >> 8;
                 yZones_ = w1 & 0xFF;
                 pos_ += 2;
-                if (xZones_ > 0) return zone(0);
-                if (yZones_ > 0) return zone(1);
+                if (xZones_ > 0)
+                    return zone(0);
+                if (yZones_ > 0)
+                    return zone(1);
                 continue;
             }
             break;
@@ -473,7 +536,8 @@ void ProgramEncoder::startCharacter()
 
 int ProgramEncoder::put(const std::vector<std::uint16_t>& words)
 {
-    if (out_.size() + words.size() * 2 > capacity_) return kFailTooLarge;
+    if (out_.size() + words.size() * 2 > capacity_)
+        return kFailTooLarge;
     for (std::uint16_t w : words) {
         out_.push_back(static_cast<Byte>(w));
         out_.push_back(static_cast<Byte>(w >> 8));
@@ -485,24 +549,32 @@ int ProgramEncoder::put(const std::vector<std::uint16_t>& words)
 int ProgramEncoder::line(std::int32_t x, std::int32_t y, std::vector<std::uint16_t>& words) const
 {
     std::int64_t dx = std::int64_t{x} - x_, dy = std::int64_t{y} - y_;
-    if (dx == 0 && dy == 0) return kEncodeOk;
+    if (dx == 0 && dy == 0)
+        return kEncodeOk;
     bool dx14 = dx >= -8192 && dx <= 8191;
     bool dy14 = dy >= -8192 && dy <= 8191;
-    if (dx == 0 && dy14) words = {static_cast<std::uint16_t>(0x4000 | (dy & 0x3FFF))};
-    else if (dy == 0 && dx14) words = {static_cast<std::uint16_t>(dx & 0x3FFF)};
-    else if (dx14 && in16(dy)) words = {static_cast<std::uint16_t>(0x8000 | (dx & 0x3FFF)), lo16(dy)};
+    if (dx == 0 && dy14)
+        words = {static_cast<std::uint16_t>(0x4000 | (dy & 0x3FFF))};
+    else if (dy == 0 && dx14)
+        words = {static_cast<std::uint16_t>(dx & 0x3FFF)};
+    else if (dx14 && in16(dy))
+        words = {static_cast<std::uint16_t>(0x8000 | (dx & 0x3FFF)), lo16(dy)};
     else if (in20(dx) && in20(dy))
         words = {static_cast<std::uint16_t>(0xE000 | hiNibble(dx) << 4 | hiNibble(dy)), lo16(dx), lo16(dy)};
-    else return kFailCoordinate;
+    else
+        return kFailCoordinate;
     return kEncodeOk;
 }
 
 int ProgramEncoder::lineTo(std::int32_t x, std::int32_t y)
 {
     std::vector<std::uint16_t> words;
-    if (int rc = line(x, y, words); rc != kEncodeOk) return rc;
-    if (words.empty()) return kEncodeOk;
-    if (int rc = put(words); rc != kEncodeOk) return rc;
+    if (int rc = line(x, y, words); rc != kEncodeOk)
+        return rc;
+    if (words.empty())
+        return kEncodeOk;
+    if (int rc = put(words); rc != kEncodeOk)
+        return rc;
     x_ = x, y_ = y;
     return kEncodeOk;
 }
@@ -513,38 +585,49 @@ int ProgramEncoder::arcTo(std::int32_t x, std::int32_t y, std::int32_t depth)
     std::vector<std::uint16_t> words;
     if (dx >= -512 && dx <= 511 && dy >= -512 && dy <= 511) {
         std::int64_t d9 = roundedDepth(depth, 9);
-        if (d9 == 0) return lineTo(x, y);
-        if (d9 <= 255) {  // a depth that rounds past the 9-bit range keeps the long form
+        if (d9 == 0)
+            return lineTo(x, y);
+        if (d9 <= 255) { // a depth that rounds past the 9-bit range keeps the long form
             std::uint16_t bits = static_cast<std::uint16_t>(d9 & 0x1FF);
             words = {static_cast<std::uint16_t>(0xC000 | ((bits >> 6) & 7) << 10 | (dx & 0x3FF)),
                      static_cast<std::uint16_t>((bits & 0x3F) << 10 | (dy & 0x3FF))};
         }
     }
     if (words.empty()) {
-        if (!in20(dx) || !in20(dy)) return kFailCoordinate;
+        if (!in20(dx) || !in20(dy))
+            return kFailCoordinate;
         std::int64_t d16 = std::min<std::int64_t>(roundedDepth(depth, 16), 32767);
-        if (d16 == 0) return lineTo(x, y);
-        words = {static_cast<std::uint16_t>(0xE100 | hiNibble(dx) << 4 | hiNibble(dy)), lo16(dx), lo16(dy), lo16(d16)};
+        if (d16 == 0)
+            return lineTo(x, y);
+        words = {static_cast<std::uint16_t>(0xE100 | hiNibble(dx) << 4 | hiNibble(dy)), lo16(dx), lo16(dy),
+                 lo16(d16)};
     }
-    if (int rc = put(words); rc != kEncodeOk) return rc;
+    if (int rc = put(words); rc != kEncodeOk)
+        return rc;
     x_ = x, y_ = y;
     return kEncodeOk;
 }
 
 int ProgramEncoder::moveTo(std::int32_t x, std::int32_t y)
 {
-    if (!in20(x) || !in20(y)) return kFailCoordinate;
-    if (int rc = put({static_cast<std::uint16_t>(0xF000 | hiNibble(x) << 4 | hiNibble(y)), lo16(x), lo16(y)}); rc != kEncodeOk)
+    if (!in20(x) || !in20(y))
+        return kFailCoordinate;
+    if (int rc = put({static_cast<std::uint16_t>(0xF000 | hiNibble(x) << 4 | hiNibble(y)), lo16(x), lo16(y)});
+        rc != kEncodeOk)
         return rc;
     x_ = x, y_ = y;
     return kEncodeOk;
 }
 
-int ProgramEncoder::end() { return put({0xE300}); }
+int ProgramEncoder::end()
+{
+    return put({0xE300});
+}
 
 int ProgramEncoder::pointPair(std::int32_t a, std::int32_t b)
 {
-    if (!in20(a) || !in20(b)) return kFailCoordinate;
+    if (!in20(a) || !in20(b))
+        return kFailCoordinate;
     return put({static_cast<std::uint16_t>(0xF200 | hiNibble(a) << 4 | hiNibble(b)), lo16(a), lo16(b)});
 }
 
@@ -552,23 +635,29 @@ int ProgramEncoder::rawPair(std::int32_t a, std::int32_t b)
 {
     auto sixteenth = [](std::int32_t v) { return static_cast<std::int64_t>(std::floor(v / 16.0 + 0.5)); };
     std::int64_t ra = sixteenth(a), rb = sixteenth(b);
-    if (!in16(ra) || !in16(rb)) return kFailCoordinate;
+    if (!in16(ra) || !in16(rb))
+        return kFailCoordinate;
     return put({0xF300, lo16(ra), lo16(rb)});
 }
 
 int ProgramEncoder::extents(int axis, std::int32_t min, std::int32_t max)
 {
-    if (!in20(min) || !in20(max)) return kFailCoordinate;
+    if (!in20(min) || !in20(max))
+        return kFailCoordinate;
     std::uint16_t op = axis == 0 ? 0xF500 : 0xF600;
     return put({static_cast<std::uint16_t>(op | hiNibble(min) << 4 | hiNibble(max)), lo16(min), lo16(max)});
 }
 
-int ProgramEncoder::reference(std::uint16_t index) { return put({0xF400, index}); }
+int ProgramEncoder::reference(std::uint16_t index)
+{
+    return put({0xF400, index});
+}
 
 int ProgramEncoder::hierarchy(std::uint16_t value)
 {
     if (runCount_ > 0 && runCount_ < 255) {
-        if (out_.size() + 2 > capacity_) return kFailTooLarge;
+        if (out_.size() + 2 > capacity_)
+            return kFailTooLarge;
         out_.push_back(static_cast<Byte>(value));
         out_.push_back(static_cast<Byte>(value >> 8));
         ++runCount_;
@@ -576,7 +665,8 @@ int ProgramEncoder::hierarchy(std::uint16_t value)
         return kEncodeOk;
     }
     std::size_t at = out_.size();
-    if (int rc = put({0xF901, value}); rc != kEncodeOk) return rc;
+    if (int rc = put({0xF901, value}); rc != kEncodeOk)
+        return rc;
     runAt_ = at;
     runCount_ = 1;
     return kEncodeOk;
@@ -588,9 +678,11 @@ int encodeFunctionItem(const FunctionItem& item, std::vector<std::uint16_t>& wor
     case kItemFunc16:
     case kItemFunc17: {
         bool k16 = item.kind == kItemFunc16;
-        if (item.value < 0 || item.value >= 32768 || item.field > 0xFF) return k16 ? kFailItem16 : kFailItem17;
+        if (item.value < 0 || item.value >= 32768 || item.field > 0xFF)
+            return k16 ? kFailItem16 : kFailItem17;
         if (item.value < 512 && item.field <= 15) {
-            words.push_back(static_cast<std::uint16_t>((k16 ? 0 : 0x4000) | item.value << 5 | (item.flag & 1) << 4 | item.field));
+            words.push_back(static_cast<std::uint16_t>((k16 ? 0 : 0x4000) | item.value << 5 |
+                                                       (item.flag & 1) << 4 | item.field));
         } else {
             words.push_back(static_cast<std::uint16_t>((k16 ? 0xF000 : 0xF100) | item.field));
             words.push_back(static_cast<std::uint16_t>(item.value << 1 | (item.flag & 1)));
@@ -598,27 +690,33 @@ int encodeFunctionItem(const FunctionItem& item, std::vector<std::uint16_t>& wor
         return kEncodeOk;
     }
     case kItemFunc20:
-        if (item.value < 0 || item.value >= 32768 || item.field > 0xFF) return kFailItem20;
+        if (item.value < 0 || item.value >= 32768 || item.field > 0xFF)
+            return kFailItem20;
         words.push_back(static_cast<std::uint16_t>(0xF200 | item.field));
         words.push_back(static_cast<std::uint16_t>(item.value << 1 | (item.flag & 1)));
         return kEncodeOk;
     case kItemConstant: {
         std::string text = constantText(item.constant);
-        if (static_cast<int>(text.size()) > kMaxConstantCodes) return kFailConstant;
+        if (static_cast<int>(text.size()) > kMaxConstantCodes)
+            return kFailConstant;
         int count = text.size() <= 3 ? 1 : text.size() <= 7 ? 2 : 3;
         std::vector<int> codes;
-        for (char c : text) codes.push_back(constantCode(c));
+        for (char c : text)
+            codes.push_back(constantCode(c));
         codes.resize(static_cast<std::size_t>(3 + 4 * (count - 1)), 10);
-        std::uint16_t first = static_cast<std::uint16_t>((0x8000 + 0x1000 * (count - 1)) | codes[0] | codes[1] << 4 | codes[2] << 8);
+        std::uint16_t first = static_cast<std::uint16_t>((0x8000 + 0x1000 * (count - 1)) | codes[0] |
+                                                         codes[1] << 4 | codes[2] << 8);
         words.push_back(first);
         for (int wI = 1; wI < count; ++wI) {
             std::size_t at = static_cast<std::size_t>(3 + 4 * (wI - 1));
-            words.push_back(static_cast<std::uint16_t>(codes[at] | codes[at + 1] << 4 | codes[at + 2] << 8 | codes[at + 3] << 12));
+            words.push_back(static_cast<std::uint16_t>(codes[at] | codes[at + 1] << 4 | codes[at + 2] << 8 |
+                                                       codes[at + 3] << 12));
         }
         return kEncodeOk;
     }
     case kItemFunc19:
-        if (item.value < 0 || item.value > 22) return kFailItem19;
+        if (item.value < 0 || item.value > 22)
+            return kFailItem19;
         words.push_back(static_cast<std::uint16_t>(0xC000 | (item.flag & 1) << 12 | item.value));
         return kEncodeOk;
     default:
@@ -628,31 +726,40 @@ int encodeFunctionItem(const FunctionItem& item, std::vector<std::uint16_t>& wor
 
 namespace {
 
-bool endingItem(const FunctionItem& f) { return f.kind == kItemFunc19 && f.flag != 0; }
+bool endingItem(const FunctionItem& f)
+{
+    return f.kind == kItemFunc19 && f.flag != 0;
+}
 
 // The mode written for a zone, and how many of its items follow.
 std::pair<int, std::size_t> writtenMode(const Zone& z)
 {
     switch (z.mode) {
-    case 1: return {1, 1};
+    case 1:
+        return {1, 1};
     case 2:
-        if (z.items.size() >= 2 && endingItem(z.items[1]) && !endingItem(z.items[0])) return {3, 2};
+        if (z.items.size() >= 2 && endingItem(z.items[1]) && !endingItem(z.items[0]))
+            return {3, 2};
         return {2, 2};
     case 3: {
         for (std::size_t i = 0; i < z.items.size(); ++i)
-            if (endingItem(z.items[i])) return {3, i + 1};
-        return {3, z.items.size() + 1};  // no ending item: cannot be written
+            if (endingItem(z.items[i]))
+                return {3, i + 1};
+        return {3, z.items.size() + 1}; // no ending item: cannot be written
     }
-    default: return {0, 0};
+    default:
+        return {0, 0};
     }
 }
 
 // Adds a zone coordinate to a sorted edge list (at most 64 values, checked before every add).
 bool addEdge(std::vector<std::int32_t>& list, std::int32_t v)
 {
-    if (list.size() >= kMaxEdges) return false;
+    if (list.size() >= kMaxEdges)
+        return false;
     auto at = std::lower_bound(list.begin(), list.end(), v);
-    if (at == list.end() || *at != v) list.insert(at, v);
+    if (at == list.end() || *at != v)
+        list.insert(at, v);
     return true;
 }
 
@@ -661,7 +768,7 @@ int indexOf(const std::vector<std::int32_t>& list, std::int32_t v)
     return static_cast<int>(std::lower_bound(list.begin(), list.end(), v) - list.begin());
 }
 
-}  // namespace
+} // namespace
 
 int ProgramEncoder::plaid(const PlaidBlock& block)
 {
@@ -671,14 +778,17 @@ int ProgramEncoder::plaid(const PlaidBlock& block)
     for (const Zone& z : block.zones) {
         int ax = z.axis == 0 ? 0 : 1;
         for (std::int32_t v : {z.from, z.to}) {
-            if (!addEdge(edges[ax], v)) return ax == 0 ? kFailXEdges : kFailYEdges;
-            if (!in16(v)) wide = true;
+            if (!addEdge(edges[ax], v))
+                return ax == 0 ? kFailXEdges : kFailYEdges;
+            if (!in16(v))
+                wide = true;
         }
         ++zoneCount[ax];
     }
     std::vector<std::uint16_t> words;
     std::size_t nx = edges[0].size(), ny = edges[1].size();
-    if (nx > 255 || ny > 255) return kFailEdgeCount;
+    if (nx > 255 || ny > 255)
+        return kFailEdgeCount;
     if (nx <= 15 && ny <= 15) {
         words.push_back(static_cast<std::uint16_t>((wide ? 0xFA00 : 0xF700) | nx << 4 | ny));
     } else {
@@ -688,9 +798,11 @@ int ProgramEncoder::plaid(const PlaidBlock& block)
     for (const auto& list : edges)
         for (std::int32_t v : list) {
             words.push_back(lo16(v));
-            if (wide) words.push_back(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) >> 16));
+            if (wide)
+                words.push_back(static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) >> 16));
         }
-    if (zoneCount[0] > 255 || zoneCount[1] > 255) return kFailZones;
+    if (zoneCount[0] > 255 || zoneCount[1] > 255)
+        return kFailZones;
     if (zoneCount[0] <= 15 && zoneCount[1] <= 15) {
         words.push_back(static_cast<std::uint16_t>(0xF800 | zoneCount[0] << 4 | zoneCount[1]));
     } else {
@@ -699,12 +811,14 @@ int ProgramEncoder::plaid(const PlaidBlock& block)
     }
     for (int ax = 0; ax < 2; ++ax) {
         for (const Zone& z : block.zones) {
-            if ((z.axis == 0 ? 0 : 1) != ax) continue;
+            if ((z.axis == 0 ? 0 : 1) != ax)
+                continue;
             int from = indexOf(edges[ax], z.from), to = indexOf(edges[ax], z.to);
             auto [mode, itemCount] = writtenMode(z);
             std::uint16_t flags = z.flags & 7;
             if (from <= 14 && to <= 15 && z.field <= 7) {
-                words.push_back(static_cast<std::uint16_t>(from << 12 | to << 8 | flags << 5 | mode << 3 | z.field));
+                words.push_back(
+                    static_cast<std::uint16_t>(from << 12 | to << 8 | flags << 5 | mode << 3 | z.field));
             } else if (from <= 255 && to <= 255 && z.field <= 63) {
                 words.push_back(static_cast<std::uint16_t>(0xF000 | flags << 9 | mode << 7 | z.field));
                 words.push_back(static_cast<std::uint16_t>(from << 8 | to));
@@ -712,12 +826,14 @@ int ProgramEncoder::plaid(const PlaidBlock& block)
                 failedAxis_ = ax;
                 return kFailZoneRange;
             }
-            if (itemCount > z.items.size()) return kFailItemKind;
+            if (itemCount > z.items.size())
+                return kFailItemKind;
             for (std::size_t i = 0; i < itemCount; ++i)
-                if (int rc = encodeFunctionItem(z.items[i], words); rc != kEncodeOk) return rc;
+                if (int rc = encodeFunctionItem(z.items[i], words); rc != kEncodeOk)
+                    return rc;
         }
     }
     return put(words);
 }
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

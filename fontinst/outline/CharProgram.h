@@ -54,19 +54,19 @@ struct Item {
     std::int32_t a = 0;
     std::int32_t b = 0;
     std::int32_t depth = 0;
-    std::uint16_t flags = 0;  // zone flags (3 bits), function-item flag, kind-19 end flag
-    std::uint16_t field = 0;  // zone field, function-item field
-    std::uint8_t mode = 0;    // zone function mode
+    std::uint16_t flags = 0; // zone flags (3 bits), function-item flag, kind-19 end flag
+    std::uint16_t field = 0; // zone field, function-item field
+    std::uint8_t mode = 0;   // zone function mode
     Constant constant;
-    std::uint32_t pos = 0;    // word position of the token in the outline data
-    std::uint16_t word = 0;   // its first word
-    int internalError = 0;    // 1065-1076 when the decoder reported one, else 0
+    std::uint32_t pos = 0;  // word position of the token in the outline data
+    std::uint16_t word = 0; // its first word
+    int internalError = 0;  // 1065-1076 when the decoder reported one, else 0
 };
 
 // Decodes one character program at a time from the plain outline data. Internal errors are
 // reported to `log` (when given) as "Internal Error" with their number.
 class ProgramDecoder {
-public:
+  public:
     ProgramDecoder(std::span<const Byte> outline, ErrorLog* log) : data_(outline), log_(log) {}
 
     // Starts a character at a word position of the outline data.
@@ -75,7 +75,7 @@ public:
     [[nodiscard]] Item next();
     [[nodiscard]] std::uint32_t position() const { return pos_; }
 
-private:
+  private:
     struct EdgeList {
         std::uint32_t pos = 0;
         int count = 0;
@@ -99,26 +99,26 @@ private:
     int subLeft_ = 0;
     bool pendingMax_ = false;
     Item pending_;
-    int edgesCode_ = 0;  // 1069..1072 while an edges token waits for its zone header
+    int edgesCode_ = 0; // 1069..1072 while an edges token waits for its zone header
     int xZones_ = 0, yZones_ = 0;
     int funcLeft_ = 0;
     bool funcUntilEnd_ = false;
     EdgeList xEdges_, yEdges_;
     std::int32_t x_ = 0, y_ = 0;
-    int hierLeft_ = 0;           // values of a hierarchy token still to deliver
-    std::uint32_t hierPos_ = 0;  // position of the next of them
+    int hierLeft_ = 0;          // values of a hierarchy token still to deliver
+    std::uint32_t hierPos_ = 0; // position of the next of them
 };
 
 // Plaid hints collected for one block: zones with their function items.
 struct FunctionItem {
     int kind = kItemFunc16;
     std::int32_t value = 0;
-    std::uint16_t flag = 0;   // kinds 16, 17, 20: bit 0; kind 19: the end flag
+    std::uint16_t flag = 0; // kinds 16, 17, 20: bit 0; kind 19: the end flag
     std::uint16_t field = 0;
     Constant constant;
 };
 struct Zone {
-    int axis = 0;  // 0 X, 1 Y
+    int axis = 0; // 0 X, 1 Y
     std::int32_t from = 0, to = 0;
     std::uint16_t flags = 0;
     std::uint16_t field = 0;
@@ -151,7 +151,7 @@ enum EncodeFailure : int {
 // Writes tokens at the end of `out` (the outline buffer) up to `capacity` bytes. Every
 // operation returns kEncodeOk or a failure code and writes nothing on failure.
 class ProgramEncoder {
-public:
+  public:
     ProgramEncoder(Bytes& out, std::size_t capacity) : out_(out), capacity_(capacity) {}
 
     // A new character: the current point is (0,0) and no hierarchy run is open.
@@ -172,19 +172,19 @@ public:
     [[nodiscard]] std::int32_t x() const { return x_; }
     [[nodiscard]] std::int32_t y() const { return y_; }
 
-private:
+  private:
     int put(const std::vector<std::uint16_t>& words);
     int line(std::int32_t x, std::int32_t y, std::vector<std::uint16_t>& words) const;
 
     Bytes& out_;
     std::size_t capacity_;
     std::int32_t x_ = 0, y_ = 0;
-    std::size_t runAt_ = 0;  // byte offset of the open hierarchy token
-    int runCount_ = 0;       // 0 when no run is open
+    std::size_t runAt_ = 0; // byte offset of the open hierarchy token
+    int runCount_ = 0;      // 0 when no run is open
     int failedAxis_ = 0;
 };
 
 // Encodes one function item (appending its words); returns a failure code.
 [[nodiscard]] int encodeFunctionItem(const FunctionItem& item, std::vector<std::uint16_t>& words);
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

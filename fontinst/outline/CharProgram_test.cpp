@@ -12,14 +12,16 @@ namespace {
 std::vector<std::uint16_t> wordsOf(const Bytes& b)
 {
     std::vector<std::uint16_t> w;
-    for (std::size_t i = 0; i + 1 < b.size(); i += 2) w.push_back(loadLE16(b.data() + i));
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2)
+        w.push_back(loadLE16(b.data() + i));
     return w;
 }
 
 Bytes bytesOf(const std::vector<std::uint16_t>& words)
 {
     Bytes b;
-    for (std::uint16_t w : words) b.push_back(static_cast<Byte>(w)), b.push_back(static_cast<Byte>(w >> 8));
+    for (std::uint16_t w : words)
+        b.push_back(static_cast<Byte>(w)), b.push_back(static_cast<Byte>(w >> 8));
     return b;
 }
 
@@ -30,7 +32,8 @@ std::vector<Item> decodeAll(const Bytes& data, ErrorLog* log = nullptr, std::uin
     std::vector<Item> items;
     for (int guard = 0; guard < 10000; ++guard) {
         items.push_back(d.next());
-        if (items.back().kind <= kItemEnd) break;
+        if (items.back().kind <= kItemEnd)
+            break;
     }
     return items;
 }
@@ -72,18 +75,21 @@ TEST(CharProgram, LineForms)
 TEST(CharProgram, ArcForms)
 {
     using W = std::vector<std::uint16_t>;
-    constexpr std::int32_t k9 = 1 << 23;  // one unit of the 9-bit depth
+    constexpr std::int32_t k9 = 1 << 23; // one unit of the 9-bit depth
     struct Case {
         std::int32_t dx, dy, depth;
         W want;
     } cases[] = {
-        {10, -5, 3 * k9, {static_cast<std::uint16_t>(0xC000 | 10), static_cast<std::uint16_t>(3 << 10 | (-5 & 0x3FF))}},
-        {10, 0, k9 / 2 - 1, {0x000A}},                 // depth rounds to 0: a line
-        {10, 0, k9 / 2, {0xC000 | 10, 1 << 10}},       // half a unit rounds up
+        {10,
+         -5,
+         3 * k9,
+         {static_cast<std::uint16_t>(0xC000 | 10), static_cast<std::uint16_t>(3 << 10 | (-5 & 0x3FF))}},
+        {10, 0, k9 / 2 - 1, {0x000A}},           // depth rounds to 0: a line
+        {10, 0, k9 / 2, {0xC000 | 10, 1 << 10}}, // half a unit rounds up
         {-512, 511, -256 * k9, {static_cast<std::uint16_t>(0xC000 | 4 << 10 | 0x200), 0x01FF}},
-        {600, 0, 5 << 16, {0xE100, 600, 0, 5}},        // too far for the short arc
-        {600, 0, (1 << 15) - 1, {0x0258}},             // 16-bit depth 0: a line
-        {1, 1, 0x7FFFFFFF, {0xE100, 1, 1, 0x7FFF}},    // the 9-bit depth would round past 255
+        {600, 0, 5 << 16, {0xE100, 600, 0, 5}},     // too far for the short arc
+        {600, 0, (1 << 15) - 1, {0x0258}},          // 16-bit depth 0: a line
+        {1, 1, 0x7FFFFFFF, {0xE100, 1, 1, 0x7FFF}}, // the 9-bit depth would round past 255
     };
     for (const Case& c : cases) {
         Bytes out;
@@ -122,7 +128,8 @@ TEST(CharProgram, PlaidEdgeTokenForms)
 {
     // Sixteen X coordinates need the counted form; 40000 makes every edge 32-bit.
     PlaidBlock many;
-    for (int i = 0; i < 8; ++i) many.zones.push_back(zoneX(i * 2, i * 2 + 1));
+    for (int i = 0; i < 8; ++i)
+        many.zones.push_back(zoneX(i * 2, i * 2 + 1));
     many.zones.push_back(zoneX(0, 5, 1));
     Bytes out;
     ProgramEncoder e(out, 1000);
@@ -158,17 +165,20 @@ TEST(CharProgram, PlaidFailures)
     Bytes out;
     ProgramEncoder e(out, 1000000);
     PlaidBlock full;
-    for (int i = 0; i < 32; ++i) full.zones.push_back(zoneX(i * 2, i * 2 + 1));  // 64 edges
+    for (int i = 0; i < 32; ++i)
+        full.zones.push_back(zoneX(i * 2, i * 2 + 1)); // 64 edges
     EXPECT_EQ(e.plaid(full), kEncodeOk);
-    full.zones.push_back(zoneX(0, 1));  // already present, still too many
+    full.zones.push_back(zoneX(0, 1)); // already present, still too many
     out.clear();
     EXPECT_EQ(e.plaid(full), kFailXEdges);
     PlaidBlock fullY;
-    for (int i = 0; i < 33; ++i) fullY.zones.push_back(zoneX(i * 2, i * 2 + 1, 1));
+    for (int i = 0; i < 33; ++i)
+        fullY.zones.push_back(zoneX(i * 2, i * 2 + 1, 1));
     EXPECT_EQ(e.plaid(fullY), kFailYEdges);
 
     PlaidBlock zones;
-    for (int i = 0; i < 256; ++i) zones.zones.push_back(zoneX(0, 1));
+    for (int i = 0; i < 256; ++i)
+        zones.zones.push_back(zoneX(0, 1));
     EXPECT_EQ(e.plaid(zones), kFailZones);
 
     PlaidBlock field;
@@ -176,7 +186,7 @@ TEST(CharProgram, PlaidFailures)
     field.zones[0].field = 64;
     EXPECT_EQ(e.plaid(field), kFailZoneRange);
     EXPECT_EQ(e.failedAxis(), 1);
-    field.zones[0].field = 63;  // long form
+    field.zones[0].field = 63; // long form
     out.clear();
     ASSERT_EQ(e.plaid(field), kEncodeOk);
     EXPECT_EQ(wordsOf(out), (std::vector<std::uint16_t>{0xF702, 0, 1, 0xF801, 0xF03F, 0x0001}));
@@ -225,11 +235,11 @@ TEST(CharProgram, FunctionItemForms)
         {fn(19, 23), {}, kFailItem19},
         {fn(5, 0), {}, kFailItemKind},
         {constant(125, 0), {0x8521}, kEncodeOk},
-        {constant(125, 1), {0x9B21, 0xAAA5}, kEncodeOk},    // 12.5
-        {constant(5, 1), {0x85B0}, kEncodeOk},              // 0.5
-        {constant(-50, 2), {0x9B0C, 0xAA05}, kEncodeOk},    // -0.50
-        {constant(1234567890, 1), {0xA321, 0x7654, 0x0B98}, kEncodeOk},  // 11 codes
-        {constant(123456789012LL, 0), {}, kFailConstant},  // 12 codes
+        {constant(125, 1), {0x9B21, 0xAAA5}, kEncodeOk},                // 12.5
+        {constant(5, 1), {0x85B0}, kEncodeOk},                          // 0.5
+        {constant(-50, 2), {0x9B0C, 0xAA05}, kEncodeOk},                // -0.50
+        {constant(1234567890, 1), {0xA321, 0x7654, 0x0B98}, kEncodeOk}, // 11 codes
+        {constant(123456789012LL, 0), {}, kFailConstant},               // 12 codes
     };
     for (const Case& c : cases) {
         W words;
@@ -276,7 +286,7 @@ TEST(CharProgram, DecoderInternalErrors)
     struct Case {
         W words;
         int error;
-        bool goesOn;  // a later item is still delivered
+        bool goesOn; // a later item is still delivered
     } cases[] = {
         {{0xF710, 5, 0xE300}, 1069, false},
         {{0xFA10, 5, 0, 0xE300}, 1070, false},
@@ -284,8 +294,8 @@ TEST(CharProgram, DecoderInternalErrors)
         {{0xFFF1, 0x0100, 5, 0, 0xE300}, 1072, false},
         {{0xEE00}, 1073, false},
         {{0xF100, 0xFB00}, 1073, false},
-        {{0xF710, 5, 0xF810, 0x0008, 0xE300}, 1065, false},  // mode 1, then a word that is no item
-        {{0xF710, 5, 0xF810, 0x0100}, 1066, false},          // to-edge 1 of a one-edge list
+        {{0xF710, 5, 0xF810, 0x0008, 0xE300}, 1065, false}, // mode 1, then a word that is no item
+        {{0xF710, 5, 0xF810, 0x0100}, 1066, false},         // to-edge 1 of a one-edge list
         {{0xF701, 5, 0xF801, 0x1000}, 1067, false},
         {{0xF801}, 1068, false},
         {{0xF710, 5, 0xF810, 0x0008, 0xB000, 0xE300}, 1074, true},
@@ -296,7 +306,8 @@ TEST(CharProgram, DecoderInternalErrors)
         StringLogPort port;
         ErrorLog log(port);
         auto items = decodeAll(bytesOf(c.words), &log);
-        EXPECT_NE(port.log.find("Error (" + std::to_string(c.error) + "): *** Internal Error"), std::string::npos)
+        EXPECT_NE(port.log.find("Error (" + std::to_string(c.error) + "): *** Internal Error"),
+                  std::string::npos)
             << c.error;
         EXPECT_EQ(items.back().kind, c.goesOn ? kItemEnd : kItemError) << c.error;
     }
@@ -318,7 +329,8 @@ TEST(CharProgram, SubroutinesCountItems)
     std::copy(sub.begin(), sub.end(), w.begin() + 20);
     auto items = decodeAll(bytesOf(w));
     std::vector<int> kinds;
-    for (const Item& it : items) kinds.push_back(it.kind);
+    for (const Item& it : items)
+        kinds.push_back(it.kind);
     EXPECT_EQ(kinds, (std::vector<int>{kItemMove, kItemVLine, kItemXMin, kItemXMax, kItemHLine, kItemEnd}));
     EXPECT_EQ(items[4].a, 6);
     EXPECT_EQ(items[2].a, 7);
@@ -355,14 +367,16 @@ TEST(CharProgram, GeneratedProgramsRoundTrip)
                 ASSERT_EQ(e.moveTo(nx, ny), kEncodeOk);
                 it.kind = kItemMove, it.a = nx, it.b = ny;
             } else if (what <= 2) {
-                if (nx == x && ny == y) continue;
+                if (nx == x && ny == y)
+                    continue;
                 ASSERT_EQ(e.lineTo(nx, ny), kEncodeOk);
                 bool short14 = std::abs(nx - x) <= 8191 && std::abs(ny - y) <= 8191;
                 it.kind = !short14 ? kItemLine : nx == x ? kItemVLine : ny == y ? kItemHLine : kItemLine;
                 it.a = nx, it.b = ny;
             } else if (what == 3) {
                 std::int32_t depth = pick(1, 255) << 23;
-                if (nx == x && ny == y) continue;
+                if (nx == x && ny == y)
+                    continue;
                 ASSERT_EQ(e.arcTo(nx, ny, depth), kEncodeOk);
                 it.kind = kItemArc, it.a = nx, it.b = ny, it.depth = depth;
             } else if (what == 4) {
@@ -382,11 +396,14 @@ TEST(CharProgram, GeneratedProgramsRoundTrip)
                     zn.flags = static_cast<std::uint16_t>(pick(0, 7));
                     zn.field = static_cast<std::uint16_t>(pick(0, 10));
                     zn.mode = static_cast<std::uint8_t>(pick(0, 1) ? 1 : 3);
-                    if (zn.mode == 1) zn.items = {fn(16, pick(0, 2000), 1, 3)};
-                    else zn.items = {constant(pick(-9999, 9999), pick(0, 3)), fn(19, pick(0, 22), 1)};
+                    if (zn.mode == 1)
+                        zn.items = {fn(16, pick(0, 2000), 1, 3)};
+                    else
+                        zn.items = {constant(pick(-9999, 9999), pick(0, 3)), fn(19, pick(0, 22), 1)};
                     b.zones.push_back(zn);
                 }
-                std::stable_sort(b.zones.begin(), b.zones.end(), [](const Zone& l, const Zone& r) { return l.axis < r.axis; });
+                std::stable_sort(b.zones.begin(), b.zones.end(),
+                                 [](const Zone& l, const Zone& r) { return l.axis < r.axis; });
                 ASSERT_EQ(e.plaid(b), kEncodeOk);
                 for (const Zone& zn : b.zones) {
                     Item zi;
@@ -395,7 +412,8 @@ TEST(CharProgram, GeneratedProgramsRoundTrip)
                     want.push_back(zi);
                     for (const FunctionItem& f : zn.items) {
                         Item fi;
-                        fi.kind = f.kind, fi.a = f.value, fi.flags = f.flag, fi.field = f.field, fi.constant = f.constant;
+                        fi.kind = f.kind, fi.a = f.value, fi.flags = f.flag, fi.field = f.field,
+                        fi.constant = f.constant;
                         want.push_back(fi);
                     }
                 }
@@ -405,7 +423,8 @@ TEST(CharProgram, GeneratedProgramsRoundTrip)
                 ASSERT_EQ(e.reference(r), kEncodeOk);
                 it.kind = kItemReference, it.a = r;
             }
-            if (it.kind <= kItemArc && it.kind != kItemEnd) x = it.a, y = it.b;
+            if (it.kind <= kItemArc && it.kind != kItemEnd)
+                x = it.a, y = it.b;
             want.push_back(it);
         }
         ASSERT_EQ(e.end(), kEncodeOk);
@@ -434,16 +453,18 @@ TEST(CharProgram, HierarchyRunsSplitAfter255Values)
 {
     Bytes out;
     ProgramEncoder e(out, 10000);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(e.hierarchy(static_cast<std::uint16_t>(i)), kEncodeOk);
-    ASSERT_EQ(e.rawPair(-24, 8), kEncodeOk);  // -1.5 and 0.5 sixteenths round half up
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(e.hierarchy(static_cast<std::uint16_t>(i)), kEncodeOk);
+    ASSERT_EQ(e.rawPair(-24, 8), kEncodeOk); // -1.5 and 0.5 sixteenths round half up
     ASSERT_EQ(e.hierarchy(7), kEncodeOk);
     auto w = wordsOf(out);
     EXPECT_EQ(w[0], 0xF9FF);
     EXPECT_EQ(w[256], 0xF901);
     EXPECT_EQ(w[257], 255);
-    EXPECT_EQ((std::vector<std::uint16_t>(w.begin() + 258, w.begin() + 261)), (std::vector<std::uint16_t>{0xF300, 0xFFFF, 1}));
+    EXPECT_EQ((std::vector<std::uint16_t>(w.begin() + 258, w.begin() + 261)),
+              (std::vector<std::uint16_t>{0xF300, 0xFFFF, 1}));
     EXPECT_EQ(w[261], 0xF901);
 }
 
-}  // namespace
-}  // namespace karsel::outline
+} // namespace
+} // namespace karsel::outline

@@ -10,24 +10,31 @@ namespace {
 
 constexpr std::size_t kLineChars = 255;
 
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // "%ld : %ld" or "%ld" as a scan reads them: the identifier is the second number when the colon
 // form matches, else the first; nothing when the line does not start with a number.
 std::optional<long long> lineIdentifier(std::string_view line)
 {
     auto first = fontinst::leadingNumber(line);
-    if (!first.found) return std::nullopt;
+    if (!first.found)
+        return std::nullopt;
     std::string_view rest = line.substr(first.length);
-    while (!rest.empty() && blank(rest.front())) rest.remove_prefix(1);
-    if (rest.empty() || rest.front() != ':') return first.value;
+    while (!rest.empty() && blank(rest.front()))
+        rest.remove_prefix(1);
+    if (rest.empty() || rest.front() != ':')
+        return first.value;
     rest.remove_prefix(1);
     auto second = fontinst::leadingNumber(rest);
-    if (!second.found) return first.value;
+    if (!second.found)
+        return first.value;
     return second.value;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<CharacterSet> readCharacterSet(std::span<const Byte> data, std::string_view name, ErrorLog& log)
 {
@@ -47,17 +54,21 @@ std::optional<CharacterSet> readCharacterSet(std::span<const Byte> data, std::st
     if (auto label = reader.next(kLineChars)) {
         std::string_view l = *label;
         std::size_t space = l.find(' ');
-        if (space != std::string_view::npos) l.remove_prefix(space + 1);
+        if (space != std::string_view::npos)
+            l.remove_prefix(space + 1);
         l = l.substr(0, kMaxLabel);
-        while (!l.empty() && blank(l.back())) l.remove_suffix(1);
+        while (!l.empty() && blank(l.back()))
+            l.remove_suffix(1);
         set.label = std::string(l);
     }
     bool overWarned = false;
     while (auto line = reader.next(kLineChars)) {
         auto id = lineIdentifier(*line);
-        if (!id) continue;
+        if (!id)
+            continue;
         if (*id < 0 || *id > 65535) {
-            log.report(kWarning, 113, false, "Invalid character ID %d in CSD File \"%s\"", {*id, std::string(name)});
+            log.report(kWarning, 113, false, "Invalid character ID %d in CSD File \"%s\"",
+                       {*id, std::string(name)});
             continue;
         }
         if (set.ids.size() >= kMaxSetCharacters) {
@@ -72,4 +83,4 @@ std::optional<CharacterSet> readCharacterSet(std::span<const Byte> data, std::st
     return set;
 }
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

@@ -6,23 +6,30 @@ namespace karsel::outline {
 dos::Error writeWholeFile(std::string_view dosName, std::span<const Byte> bytes)
 {
     auto h = dos::create(dosName);
-    if (!h.ok()) return h.error;
+    if (!h.ok())
+        return h.error;
     auto n = dos::write(h.value, bytes);
     dos::Error closeError = dos::close(h.value);
-    if (!n.ok()) return n.error;
-    if (n.value != bytes.size()) return dos::err::writeFault;
+    if (!n.ok())
+        return n.error;
+    if (n.value != bytes.size())
+        return dos::err::writeFault;
     return closeError;
 }
 
 std::size_t DosFontFile::readAt(std::uint64_t offset, std::span<Byte> out)
 {
-    if (offset > 0xFFFFFFFFu) return 0;
-    auto pos = dos::seek(handle_, static_cast<std::int32_t>(static_cast<std::uint32_t>(offset)), dos::SeekFrom::start);
-    if (!pos.ok()) return 0;
+    if (offset > 0xFFFFFFFFu)
+        return 0;
+    auto pos = dos::seek(handle_, static_cast<std::int32_t>(static_cast<std::uint32_t>(offset)),
+                         dos::SeekFrom::start);
+    if (!pos.ok())
+        return 0;
     std::size_t done = 0;
     while (done < out.size()) {
         auto n = dos::read(handle_, out.subspan(done));
-        if (!n.ok() || n.value == 0) break;
+        if (!n.ok() || n.value == 0)
+            break;
         done += n.value;
     }
     return done;
@@ -34,4 +41,4 @@ std::size_t DosFontFile::write(std::span<const Byte> data)
     return n.ok() ? n.value : 0;
 }
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

@@ -16,13 +16,13 @@ namespace karsel::outline {
 
 // A font file over an open DOS handle (the caller opens and closes it).
 class DosFontFile : public FontFile {
-public:
+  public:
     explicit DosFontFile(dos::Handle h) : handle_(h) {}
     std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override;
     std::size_t write(std::span<const Byte> data) override;
 
-private:
+  private:
     dos::Handle handle_;
 };
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

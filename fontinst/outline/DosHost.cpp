@@ -9,9 +9,13 @@ namespace karsel::outline {
 namespace {
 
 constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-const char* monthName(int m) { return kMonths[(m >= 1 && m <= 12 ? m : 1) - 1]; }
+const char* monthName(int m)
+{
+    return kMonths[(m >= 1 && m <= 12 ? m : 1) - 1];
+}
 
 long long daysFrom1980(const dos::Date& d)
 {
@@ -27,13 +31,13 @@ long long daysFrom1980(const dos::Date& d)
     return days(d.year, d.month, d.day) - days(1980, 1, 1);
 }
 
-}  // namespace
+} // namespace
 
 std::string sessionDateText(const dos::Date& d, const dos::Time& t)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s %s %2d %02d:%02d:%02d %d", kDays[d.weekday % 7], monthName(d.month), d.day, t.hour,
-                  t.minute, t.second, d.year);
+    std::snprintf(buf, sizeof buf, "%s %s %2d %02d:%02d:%02d %d", kDays[d.weekday % 7], monthName(d.month),
+                  d.day, t.hour, t.minute, t.second, d.year);
     return buf;
 }
 
@@ -55,7 +59,8 @@ bool DosLogPort::openLog(bool& existed)
 {
     existed = dos::getAttributes(kLogName).ok();
     auto h = existed ? dos::open(kLogName, dos::access::readWrite) : dos::create(kLogName);
-    if (!h.ok()) return false;
+    if (!h.ok())
+        return false;
     if (!dos::seek(h.value, 0, dos::SeekFrom::end).ok()) {
         (void)dos::close(h.value);
         return false;
@@ -66,27 +71,40 @@ bool DosLogPort::openLog(bool& existed)
 
 void DosLogPort::writeLog(std::string_view text)
 {
-    if (!handle_) return;
+    if (!handle_)
+        return;
     // Log lines end in CR LF like every DOS text file.
     std::string dosText;
     for (char c : text) {
-        if (c == '\n') dosText += '\r';
+        if (c == '\n')
+            dosText += '\r';
         dosText += c;
     }
-    (void)dos::write(*handle_, std::span<const Byte>(reinterpret_cast<const Byte*>(dosText.data()), dosText.size()));
+    (void)dos::write(*handle_,
+                     std::span<const Byte>(reinterpret_cast<const Byte*>(dosText.data()), dosText.size()));
 }
 
 void DosLogPort::closeLog()
 {
-    if (handle_) (void)dos::close(*handle_);
+    if (handle_)
+        (void)dos::close(*handle_);
     handle_.reset();
 }
 
-void DosLogPort::writeStderr(std::string_view text) { console::writeError(text); }
+void DosLogPort::writeStderr(std::string_view text)
+{
+    console::writeError(text);
+}
 
-void DosLogPort::showLog() { (void)console::typeFile(kLogName); }
+void DosLogPort::showLog()
+{
+    (void)console::typeFile(kLogName);
+}
 
-std::string DosLogPort::sessionDate() { return sessionDateText(dos::today(), dos::now()); }
+std::string DosLogPort::sessionDate()
+{
+    return sessionDateText(dos::today(), dos::now());
+}
 
 DosGeneratorHost::~DosGeneratorHost()
 {
@@ -97,7 +115,8 @@ DosGeneratorHost::~DosGeneratorHost()
 std::optional<Bytes> DosGeneratorHost::readFile(std::string_view path)
 {
     auto data = fontinst::readWholeFile(path);
-    if (data.error != dos::err::none) return std::nullopt;
+    if (data.error != dos::err::none)
+        return std::nullopt;
     return std::move(data.bytes);
 }
 
@@ -105,7 +124,8 @@ dos::Error DosGeneratorHost::tryOpenFont(std::string_view path)
 {
     closeFont();
     auto h = dos::open(path, dos::access::read);
-    if (!h.ok()) return h.error;
+    if (!h.ok())
+        return h.error;
     font_ = h.value;
     fontFile_ = std::make_unique<DosFontFile>(h.value);
     return dos::err::none;
@@ -118,18 +138,23 @@ FontFile* DosGeneratorHost::openFont(std::string_view path)
 
 void DosGeneratorHost::closeFont()
 {
-    if (font_) (void)dos::close(*font_);
+    if (font_)
+        (void)dos::close(*font_);
     font_.reset();
     fontFile_.reset();
 }
 
-bool DosGeneratorHost::exists(std::string_view path) { return dos::getAttributes(path).ok(); }
+bool DosGeneratorHost::exists(std::string_view path)
+{
+    return dos::getAttributes(path).ok();
+}
 
 FontFile* DosGeneratorHost::createOutput(std::string_view path)
 {
     closeOutput();
     auto h = dos::create(path);
-    if (!h.ok()) return nullptr;
+    if (!h.ok())
+        return nullptr;
     output_ = h.value;
     outputFile_ = std::make_unique<DosFontFile>(h.value);
     return outputFile_.get();
@@ -137,17 +162,30 @@ FontFile* DosGeneratorHost::createOutput(std::string_view path)
 
 void DosGeneratorHost::closeOutput()
 {
-    if (output_) (void)dos::close(*output_);
+    if (output_)
+        (void)dos::close(*output_);
     output_.reset();
     outputFile_.reset();
 }
 
-void DosGeneratorHost::remove(std::string_view path) { (void)dos::remove(path); }
+void DosGeneratorHost::remove(std::string_view path)
+{
+    (void)dos::remove(path);
+}
 
-void DosGeneratorHost::console(std::string_view text) { console::write(text); }
+void DosGeneratorHost::console(std::string_view text)
+{
+    console::write(text);
+}
 
-std::string DosGeneratorHost::dateText() { return headerDateText(dos::today()); }
+std::string DosGeneratorHost::dateText()
+{
+    return headerDateText(dos::today());
+}
 
-std::uint32_t DosGeneratorHost::creationTime() { return headerCreationTime(dos::today(), dos::now()); }
+std::uint32_t DosGeneratorHost::creationTime()
+{
+    return headerCreationTime(dos::today(), dos::now());
+}
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

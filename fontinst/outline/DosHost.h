@@ -16,7 +16,7 @@ inline constexpr std::string_view kLogName = "error.log";
 // error.log in the current directory, standard error when it cannot be opened. A fatal
 // report only records its status: the callers return it up to main.
 class DosLogPort : public LogPort {
-public:
+  public:
     bool openLog(bool& existed) override;
     void writeLog(std::string_view text) override;
     void closeLog() override;
@@ -27,14 +27,14 @@ public:
 
     int exitStatus = 0;
 
-private:
+  private:
     std::optional<dos::Handle> handle_;
 };
 
 // Files through the DOS layer. The installer overrides openFont (disk prompts) and fontMade
 // (registration); the plain host just opens and accepts.
 class DosGeneratorHost : public GeneratorHost {
-public:
+  public:
     ~DosGeneratorHost() override;
     std::optional<Bytes> readFile(std::string_view path) override;
     FontFile* openFont(std::string_view path) override;
@@ -48,21 +48,22 @@ public:
     std::uint32_t creationTime() override;
     bool fontMade(std::string_view, std::string_view) override { return true; }
 
-protected:
+  protected:
     // Opens a font by name; the DOS error when it fails.
     dos::Error tryOpenFont(std::string_view path);
     // The font that tryOpenFont opened.
     [[nodiscard]] FontFile* openedFont() { return fontFile_.get(); }
 
-private:
+  private:
     std::optional<dos::Handle> font_, output_;
     std::unique_ptr<DosFontFile> fontFile_, outputFile_;
 };
 
 // Date and time texts of the platform clock.
-[[nodiscard]] std::string sessionDateText(const dos::Date& d, const dos::Time& t);  // "Wed Jun 21 10:22:08 1989"
-[[nodiscard]] std::string headerDateText(const dos::Date& d);                      // "21 Jun 89"
+[[nodiscard]] std::string sessionDateText(const dos::Date& d,
+                                          const dos::Time& t); // "Wed Jun 21 10:22:08 1989"
+[[nodiscard]] std::string headerDateText(const dos::Date& d);  // "21 Jun 89"
 // Seconds since 1 January 1980 divided by 0.262144, modulo 2^32.
 [[nodiscard]] std::uint32_t headerCreationTime(const dos::Date& d, const dos::Time& t);
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

@@ -21,13 +21,14 @@ TEST(DosHost, DateTextsAndCreationTime)
         std::uint32_t want;
     } cases[] = {
         {{1980, 1, 1, 2}, {0, 0, 0, 0}, 0},
-        {{1980, 1, 1, 2}, {0, 0, 1, 0}, 3},                  // 1 / 0.262144 = 3.8
-        {{1980, 3, 1, 6}, {0, 0, 0, 0}, 19775390},           // 60 days: 1980 is a leap year
-        {{1989, 6, 21, 3}, {10, 22, 8, 0}, 1140193664},      // 298894928 s
-        {{2026, 12, 20, 0}, {0, 0, 0, 0}, 1359146473},       // 1482192000 s, modulo 2^32
+        {{1980, 1, 1, 2}, {0, 0, 1, 0}, 3},             // 1 / 0.262144 = 3.8
+        {{1980, 3, 1, 6}, {0, 0, 0, 0}, 19775390},      // 60 days: 1980 is a leap year
+        {{1989, 6, 21, 3}, {10, 22, 8, 0}, 1140193664}, // 298894928 s
+        {{2026, 12, 20, 0}, {0, 0, 0, 0}, 1359146473},  // 1482192000 s, modulo 2^32
     };
-    for (const Case& c : cases) EXPECT_EQ(headerCreationTime(c.date, c.time), c.want) << c.date.year << "-" << int(c.date.month);
+    for (const Case& c : cases)
+        EXPECT_EQ(headerCreationTime(c.date, c.time), c.want) << c.date.year << "-" << int(c.date.month);
 }
 
-}  // namespace
-}  // namespace karsel::outline
+} // namespace
+} // namespace karsel::outline

@@ -10,15 +10,19 @@ constexpr int kMaxArguments = 10;
 
 std::string argText(const LogArg* arg)
 {
-    if (arg == nullptr) return {};
-    if (const auto* s = std::get_if<std::string>(arg)) return *s;
+    if (arg == nullptr)
+        return {};
+    if (const auto* s = std::get_if<std::string>(arg))
+        return *s;
     return std::to_string(std::get<long long>(*arg));
 }
 
 long long argNumber(const LogArg* arg)
 {
-    if (arg == nullptr) return 0;
-    if (const auto* n = std::get_if<long long>(arg)) return *n;
+    if (arg == nullptr)
+        return 0;
+    if (const auto* n = std::get_if<long long>(arg))
+        return *n;
     return 0;
 }
 
@@ -30,7 +34,8 @@ std::string formatOne(std::string spec, char conv, const LogArg* arg)
         std::string s = argText(arg);
         std::snprintf(buf, sizeof buf, (spec + "s").c_str(), s.c_str());
         // A long text must not be cut by the buffer.
-        if (s.size() >= sizeof buf - 1) return s;
+        if (s.size() >= sizeof buf - 1)
+            return s;
         return buf;
     }
     long long v = argNumber(arg);
@@ -40,20 +45,21 @@ std::string formatOne(std::string spec, char conv, const LogArg* arg)
     case 'c':
         std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), v);
         break;
-    default:  // u x X o: the value as the unsigned number of its width
+    default: // u x X o: the value as the unsigned number of its width
         std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), static_cast<unsigned long long>(v));
         break;
     }
     return buf;
 }
 
-}  // namespace
+} // namespace
 
 int countConversions(std::string_view text)
 {
     int n = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') continue;
+        if (text[i] != '%')
+            continue;
         if (i + 1 < text.size() && text[i + 1] == '%') {
             ++i;
             continue;
@@ -82,7 +88,8 @@ std::string formatMessage(std::string_view text, const std::vector<LogArg>& args
         std::size_t j = i + 1;
         while (j < text.size() && std::string_view("-+ #0123456789.").find(text[j]) != std::string_view::npos)
             spec += text[j++];
-        while (j < text.size() && (text[j] == 'l' || text[j] == 'h')) ++j;  // width comes from the argument
+        while (j < text.size() && (text[j] == 'l' || text[j] == 'h'))
+            ++j; // width comes from the argument
         if (j >= text.size()) {
             out += spec;
             break;
@@ -117,14 +124,16 @@ std::string ErrorLog::formatEntry(int type, int number, bool internal, std::stri
 {
     std::string out;
     if (!firstDone_) {
-        if (fileExisted) out += "\n\n\n";
+        if (fileExisted)
+            out += "\n\n\n";
         out += "\nOutlInstall Error Log: Session of " + port_.sessionDate() + "\n";
         firstDone_ = true;
     }
     if (nameChanged_) {
         out += "\n" + std::string(77, '=') + "\n** " + name_ + " **\n";
     }
-    if (jobChanged_) out += "Job #" + std::to_string(job_) + "\n";
+    if (jobChanged_)
+        out += "Job #" + std::to_string(job_) + "\n";
     nameChanged_ = jobChanged_ = false;
 
     if (type != kNoHeading && number != -1) {
@@ -140,14 +149,16 @@ std::string ErrorLog::formatEntry(int type, int number, bool internal, std::stri
         message = "*** " + formatMessage(text, args);
     }
     out += message;
-    if (message.empty() || message.back() != '\n') out += '\n';
+    if (message.empty() || message.back() != '\n')
+        out += '\n';
     if (type == kFatal || type == kFatalJobFile) {
         out += name_.empty() ? std::string("Aborting the program.\n") : "Aborting " + name_ + ".\n";
     }
     return out;
 }
 
-int ErrorLog::report(int type, int number, bool internal, std::string_view text, const std::vector<LogArg>& args)
+int ErrorLog::report(int type, int number, bool internal, std::string_view text,
+                     const std::vector<LogArg>& args)
 {
     ++count_;
     bool existed = false;
@@ -160,7 +171,8 @@ int ErrorLog::report(int type, int number, bool internal, std::string_view text,
     } else {
         port_.writeStderr(entry);
     }
-    if (type != kFatal && type != kFatalJobFile) return 0;
+    if (type != kFatal && type != kFatalJobFile)
+        return 0;
     int status = type == kFatal ? 1 : 2;
     port_.writeStderr("\n*** OutlInstall aborted\n");
     summary();
@@ -170,7 +182,8 @@ int ErrorLog::report(int type, int number, bool internal, std::string_view text,
 
 void ErrorLog::summary()
 {
-    if (count_ == 0) return;
+    if (count_ == 0)
+        return;
     port_.writeStderr("\n*** OutlInstall generated " + std::to_string(count_) + " errors/warnings");
     if (usedStderr_) {
         port_.writeStderr("\n");
@@ -180,4 +193,4 @@ void ErrorLog::summary()
     port_.showLog();
 }
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

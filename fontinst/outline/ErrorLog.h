@@ -24,7 +24,7 @@ using LogArg = std::variant<long long, std::string>;
 // Where the log goes. The program's port writes error.log in the current directory through
 // the platform layer; tests keep everything in strings.
 class LogPort {
-public:
+  public:
     virtual ~LogPort() = default;
     // Opens the log for appending (creating it). Returns false when it cannot be opened;
     // `existed` tells whether the file was there before this open.
@@ -48,7 +48,7 @@ public:
 [[nodiscard]] int countConversions(std::string_view text);
 
 class ErrorLog {
-public:
+  public:
     explicit ErrorLog(LogPort& port) : port_(port) {}
 
     // A job number of 0 or more that differs, or a non-empty name that differs, becomes
@@ -69,7 +69,7 @@ public:
     [[nodiscard]] const std::string& contextName() const { return name_; }
     [[nodiscard]] long jobNumber() const { return job_; }
 
-private:
+  private:
     // The text of one entry as it goes into the log.
     std::string formatEntry(int type, int number, bool internal, std::string_view text,
                             const std::vector<LogArg>& args, bool fileExisted);
@@ -84,4 +84,4 @@ private:
     int count_ = 0;
 };
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

@@ -18,7 +18,9 @@ TEST(ErrorLog, TwoJobsGetHeadingContextAndJobLines)
     log.setContext(4, kGeneratorName);
     log.report(kError, 105, false, "Failure loading compressed font \"%s\"", {std::string("A:\\F.GCO")});
     std::string want = "\nOutlInstall Error Log: Session of Wed Jun 21 10:22:08 1989\n"
-                       "\n" + std::string(77, '=') + "\n** " + std::string(kGeneratorName) + " **\n"
+                       "\n" +
+                       std::string(77, '=') + "\n** " + std::string(kGeneratorName) +
+                       " **\n"
                        "Job #3\n"
                        "Warning (102): *** Ignoring resolution = 400: Illegal value\n"
                        "Warning (107): *** Overwriting file \"C:\\K\\X.SFO\"\n"
@@ -46,10 +48,13 @@ TEST(ErrorLog, ElevenConversionsDiscardTheMessage)
     StringLogPort port;
     ErrorLog log(port);
     std::string eleven;
-    for (int i = 0; i < 11; ++i) eleven += "%d ";
+    for (int i = 0; i < 11; ++i)
+        eleven += "%d ";
     log.report(kError, 200, false, eleven, {1LL});
-    log.report(kError, 201, false, eleven.substr(3) + "100%%", {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL});
-    EXPECT_NE(port.log.find("Error (200): Too many arguments to the message: discarding it\n"), std::string::npos);
+    log.report(kError, 201, false, eleven.substr(3) + "100%%",
+               {1LL, 2LL, 3LL, 4LL, 5LL, 6LL, 7LL, 8LL, 9LL, 10LL});
+    EXPECT_NE(port.log.find("Error (200): Too many arguments to the message: discarding it\n"),
+              std::string::npos);
     EXPECT_NE(port.log.find("Error (201): *** 1 2 3 4 5 6 7 8 9 10 100%\n"), std::string::npos);
 }
 
@@ -60,13 +65,12 @@ TEST(ErrorLog, ConversionsAndInternalErrors)
         std::vector<LogArg> args;
         const char* want;
     } cases[] = {
-        {"at %lX", {0x1F2ALL}, "at 1F2A"},
-        {"%lx: %x.", {0x12LL, 0xE300LL}, "12: e300."},
-        {"id %u", {65535LL}, "id 65535"},
-        {"%ld bytes", {128001LL}, "128001 bytes"},
+        {"at %lX", {0x1F2ALL}, "at 1F2A"},     {"%lx: %x.", {0x12LL, 0xE300LL}, "12: e300."},
+        {"id %u", {65535LL}, "id 65535"},      {"%ld bytes", {128001LL}, "128001 bytes"},
         {"missing %d %s|", {}, "missing 0 |"},
     };
-    for (const Case& c : cases) EXPECT_EQ(formatMessage(c.text, c.args), c.want) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(formatMessage(c.text, c.args), c.want) << c.text;
 
     StringLogPort port;
     ErrorLog log(port);
@@ -87,7 +91,8 @@ TEST(ErrorLog, FatalReportsAbortWithTheirStatus)
         EXPECT_NE(port.log.find("FATAL ERROR (100): *** Cannot open job file \"001xyz\"\nAborting " +
                                 std::string(kGeneratorName) + ".\n"),
                   std::string::npos);
-        EXPECT_EQ(port.err, "\n*** OutlInstall aborted\n\n*** OutlInstall generated 1 errors/warnings in file \"ERROR.LOG\".\n");
+        EXPECT_EQ(port.err, "\n*** OutlInstall aborted\n\n*** OutlInstall generated 1 errors/warnings in "
+                            "file \"ERROR.LOG\".\n");
     }
     StringLogPort port;
     ErrorLog log(port);
@@ -118,5 +123,5 @@ TEST(ErrorLog, NoReportNoSummary)
     EXPECT_EQ(port.shown, 0);
 }
 
-}  // namespace
-}  // namespace karsel::outline
+} // namespace
+} // namespace karsel::outline

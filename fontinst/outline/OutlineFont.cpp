@@ -35,7 +35,8 @@ void putSection(ByteWriter& w, const SectionHeader& s)
 
 std::uint32_t outlineSectionWords(const SectionHeader& s)
 {
-    if (s.is("O2")) return s.size | (std::uint32_t{s.itemSize} << 16);
+    if (s.is("O2"))
+        return s.size | (std::uint32_t{s.itemSize} << 16);
     return s.size;
 }
 
@@ -109,7 +110,8 @@ void widenTracks(std::span<const Byte> raw, const SectionHeader& s, std::vector<
     std::size_t words = std::min<std::size_t>(s.itemSize, 4);
     for (std::size_t i = 0; i < s.count; ++i) {
         KernTrack t;
-        for (std::size_t w = 0; w < words; ++w) t.values[w] = loadLE16(raw.data() + i * step + w * 2);
+        for (std::size_t w = 0; w < words; ++w)
+            t.values[w] = loadLE16(raw.data() + i * step + w * 2);
         out.push_back(t);
     }
 }
@@ -126,12 +128,13 @@ void widenDirectory(std::span<const Byte> raw, const SectionHeader& s, std::uint
         d.setWidth = loadLE16(p);
         d.position = pos32 ? loadLE32(p + 2) : loadLE16(p + 2);
         std::size_t idAt = pos32 ? 6 : 4;
-        if (ids && idAt + 2 <= step) d.id = loadLE16(p + idAt);
+        if (ids && idAt + 2 <= step)
+            d.id = loadLE16(p + idAt);
         out.push_back(d);
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string OutlineFont::text(std::size_t off, std::size_t len) const
 {
@@ -143,7 +146,8 @@ std::string OutlineFont::text(std::size_t off, std::size_t len) const
 
 void OutlineFont::setText(std::size_t off, std::size_t len, std::string_view s)
 {
-    for (std::size_t i = 0; i < len; ++i) header[off + i] = i < s.size() ? static_cast<Byte>(s[i]) : 0;
+    for (std::size_t i = 0; i < len; ++i)
+        header[off + i] = i < s.size() ? static_cast<Byte>(s[i]) : 0;
 }
 
 bool isC1Format(std::span<const Byte> format)
@@ -159,8 +163,10 @@ bool isFontFormat(std::span<const Byte> format)
 std::uint16_t scrambleKey(const OutlineFont& font)
 {
     std::uint16_t t = 0;
-    for (std::size_t i = 8; i <= 11; ++i) t = static_cast<std::uint16_t>(t + font.header[i]);
-    for (std::size_t i = 14; i <= 83; ++i) t = static_cast<std::uint16_t>(t + font.header[i]);
+    for (std::size_t i = 8; i <= 11; ++i)
+        t = static_cast<std::uint16_t>(t + font.header[i]);
+    for (std::size_t i = 14; i <= 83; ++i)
+        t = static_cast<std::uint16_t>(t + font.header[i]);
     bool hasSelector = !isC1Format(font.header) && font.bodyBytes() >= hdr::kWrittenSize;
     std::uint16_t s = hasSelector ? font.u16(hdr::kKeySelector) : 0;
     return static_cast<std::uint16_t>((t ^ static_cast<std::uint16_t>(s * kSelectorMul & 0xFFFF)) | 1);
@@ -178,7 +184,8 @@ void scrambleOutline(std::span<Byte> data, std::uint16_t key)
 std::uint16_t directoryItemSize(std::uint16_t flags, bool o2)
 {
     bool ids = (flags & flag::kIds) != 0;
-    if (o2) return ids ? 4 : 3;
+    if (o2)
+        return ids ? 4 : 3;
     return ids ? 3 : 2;
 }
 
@@ -186,16 +193,21 @@ void layoutSections(OutlineFont& font)
 {
     font.pairSection.setId("K1");
     font.pairSection.count = static_cast<std::uint16_t>(font.pairs.size());
-    if (font.pairSection.itemSize != 3) font.pairSection.itemSize = 2;
+    if (font.pairSection.itemSize != 3)
+        font.pairSection.itemSize = 2;
     font.pairSection.size = static_cast<std::uint16_t>(font.pairSection.itemSize * font.pairSection.count);
-    if (font.pairs.empty()) font.pairSection.size = 0;
+    if (font.pairs.empty())
+        font.pairSection.size = 0;
 
     font.trackSection.setId("T1");
     font.trackSection.count = static_cast<std::uint16_t>(font.tracks.size());
-    if (font.tracks.empty()) font.trackSection = SectionHeader{{'T', '1'}, 0, 0, 0};
+    if (font.tracks.empty())
+        font.trackSection = SectionHeader{{'T', '1'}, 0, 0, 0};
     else {
-        if (font.trackSection.itemSize < 2 || font.trackSection.itemSize > 4) font.trackSection.itemSize = 4;
-        font.trackSection.size = static_cast<std::uint16_t>(font.trackSection.itemSize * font.trackSection.count);
+        if (font.trackSection.itemSize < 2 || font.trackSection.itemSize > 4)
+            font.trackSection.itemSize = 4;
+        font.trackSection.size =
+            static_cast<std::uint16_t>(font.trackSection.itemSize * font.trackSection.count);
     }
 
     std::uint32_t words = static_cast<std::uint32_t>(font.outlineWords());
@@ -222,7 +234,8 @@ void layoutSections(OutlineFont& font)
 
 std::optional<int> MemoryTable::tryAllocate(std::size_t bytes)
 {
-    if (blocks() >= kMaxBlocks || bytes > kMaxBlockBytes) return std::nullopt;
+    if (blocks() >= kMaxBlocks || bytes > kMaxBlockBytes)
+        return std::nullopt;
     blocks_.push_back(bytes);
     return blocks() - 1;
 }
@@ -240,8 +253,10 @@ std::optional<int> MemoryTable::allocate(std::size_t bytes)
 bool MemoryTable::releaseFrom(int block)
 {
     if (block < 0 || block >= blocks()) {
-        if (console_) console_("    ***DEALLOC FAILED***\n");
-        log_.report(kError, 121, false, "Internal Memory De-allocation Error at %lX", {static_cast<long long>(block)});
+        if (console_)
+            console_("    ***DEALLOC FAILED***\n");
+        log_.report(kError, 121, false, "Internal Memory De-allocation Error at %lX",
+                    {static_cast<long long>(block)});
         return false;
     }
     blocks_.resize(static_cast<std::size_t>(block));
@@ -251,13 +266,15 @@ bool MemoryTable::releaseFrom(int block)
 std::size_t MemoryTable::used() const
 {
     std::size_t n = 0;
-    for (std::size_t b : blocks_) n += b;
+    for (std::size_t b : blocks_)
+        n += b;
     return n;
 }
 
 std::size_t BufferFontFile::readAt(std::uint64_t offset, std::span<Byte> out)
 {
-    if (offset >= data_.size()) return 0;
+    if (offset >= data_.size())
+        return 0;
     std::size_t n = std::min<std::size_t>(out.size(), data_.size() - static_cast<std::size_t>(offset));
     std::memcpy(out.data(), data_.data() + offset, n);
     return n;
@@ -266,7 +283,8 @@ std::size_t BufferFontFile::readAt(std::uint64_t offset, std::span<Byte> out)
 std::size_t BufferFontFile::write(std::span<const Byte> data)
 {
     std::size_t n = data.size();
-    if (writeLimit_ != 0) n = data_.size() >= writeLimit_ ? 0 : std::min(n, writeLimit_ - data_.size());
+    if (writeLimit_ != 0)
+        n = data_.size() >= writeLimit_ ? 0 : std::min(n, writeLimit_ - data_.size());
     data_.insert(data_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
     return n;
 }
@@ -275,18 +293,23 @@ std::optional<OutlineFont> loadFont(FontFile& file, ErrorLog& log, MemoryTable& 
 {
     OutlineFont font;
     Byte format[8];
-    if (!readPieces(file, 8, format, log)) return std::nullopt;
+    if (!readPieces(file, 8, format, log))
+        return std::nullopt;
     if (!isFontFormat(format)) {
         badFormat(log, 114);
         return std::nullopt;
     }
     Byte raw[kSectionHeaderBytes];
-    if (!readPieces(file, 0, raw, log)) return std::nullopt;
+    if (!readPieces(file, 0, raw, log))
+        return std::nullopt;
     font.headerSection = parseSection(raw);
     Bytes body(font.bodyBytes());
-    if (!readPieces(file, 8, body, log)) return std::nullopt;
-    if (body.size() > font.header.size()) font.header = body;
-    else std::copy(body.begin(), body.end(), font.header.begin());
+    if (!readPieces(file, 8, body, log))
+        return std::nullopt;
+    if (body.size() > font.header.size())
+        font.header = body;
+    else
+        std::copy(body.begin(), body.end(), font.header.begin());
     bool c1 = isC1Format(font.header);
 
     const std::size_t positions[] = {hdr::kPairPos, hdr::kTrackPos, hdr::kDirPos, hdr::kOutlinePos};
@@ -295,9 +318,11 @@ std::optional<OutlineFont> loadFont(FontFile& file, ErrorLog& log, MemoryTable& 
             badFormat(log, 114);
             return std::nullopt;
         }
-    SectionHeader* sections[] = {&font.pairSection, &font.trackSection, &font.dirSection, &font.outlineSection};
+    SectionHeader* sections[] = {&font.pairSection, &font.trackSection, &font.dirSection,
+                                 &font.outlineSection};
     for (int i = 0; i < 4; ++i) {
-        if (!readPieces(file, std::uint64_t{font.u32(positions[i])} * 2, raw, log)) return std::nullopt;
+        if (!readPieces(file, std::uint64_t{font.u32(positions[i])} * 2, raw, log))
+            return std::nullopt;
         *sections[i] = parseSection(raw);
     }
     // Items too small to hold their fields cannot be widened.
@@ -309,12 +334,14 @@ std::optional<OutlineFont> loadFont(FontFile& file, ErrorLog& log, MemoryTable& 
     }
 
     std::uint64_t outlineBytes = std::uint64_t{outlineSectionWords(font.outlineSection)} * 2;
-    std::uint64_t total = std::uint64_t{font.pairSection.count} * 6 + std::uint64_t{font.trackSection.count} * 8 +
+    std::uint64_t total = std::uint64_t{font.pairSection.count} * 6 +
+                          std::uint64_t{font.trackSection.count} * 8 +
                           std::uint64_t{font.dirSection.count} * 8 + outlineBytes;
     if (total > kMaxBlockBytes)
         log.report(kError, 119, false, "Insufficient memory. %ld bytes required, %ld bytes available",
                    {static_cast<long long>(total), static_cast<long long>(kMaxBlockBytes)});
-    if (!memory.allocate(static_cast<std::size_t>(total))) return std::nullopt;
+    if (!memory.allocate(static_cast<std::size_t>(total)))
+        return std::nullopt;
 
     // Items are read up to the four words that the memory form can hold; wider items (from a
     // damaged or hostile file) are read one by one, so the buffer never exceeds that size.
@@ -322,9 +349,11 @@ std::optional<OutlineFont> loadFont(FontFile& file, ErrorLog& log, MemoryTable& 
         std::uint64_t at = std::uint64_t{pos} * 2 + kSectionHeaderBytes;
         std::size_t kept = std::min<std::size_t>(s.itemSize, 4) * 2;
         out.assign(std::size_t{s.count} * kept, 0);
-        if (s.itemSize <= 4) return readPieces(file, at, out, log);
+        if (s.itemSize <= 4)
+            return readPieces(file, at, out, log);
         for (std::size_t i = 0; i < s.count; ++i)
-            if (!readPieces(file, at + i * std::uint64_t{s.itemSize} * 2, std::span<Byte>(out).subspan(i * kept, kept), log))
+            if (!readPieces(file, at + i * std::uint64_t{s.itemSize} * 2,
+                            std::span<Byte>(out).subspan(i * kept, kept), log))
                 return false;
         return true;
     };
@@ -333,15 +362,19 @@ std::optional<OutlineFont> loadFont(FontFile& file, ErrorLog& log, MemoryTable& 
         return s;
     };
     Bytes items;
-    if (!readItems(font.pairSection, font.u32(hdr::kPairPos), items)) return std::nullopt;
+    if (!readItems(font.pairSection, font.u32(hdr::kPairPos), items))
+        return std::nullopt;
     widenPairs(items, kept(font.pairSection), font.pairs);
-    if (!readItems(font.trackSection, font.u32(hdr::kTrackPos), items)) return std::nullopt;
+    if (!readItems(font.trackSection, font.u32(hdr::kTrackPos), items))
+        return std::nullopt;
     widenTracks(items, kept(font.trackSection), font.tracks);
-    if (!readItems(font.dirSection, font.u32(hdr::kDirPos), items)) return std::nullopt;
+    if (!readItems(font.dirSection, font.u32(hdr::kDirPos), items))
+        return std::nullopt;
     widenDirectory(items, kept(font.dirSection), font.flags(), font.directory);
 
     font.outline.resize(static_cast<std::size_t>(outlineBytes));
-    if (!readPieces(file, std::uint64_t{font.u32(hdr::kOutlinePos)} * 2 + kSectionHeaderBytes, font.outline, log))
+    if (!readPieces(file, std::uint64_t{font.u32(hdr::kOutlinePos)} * 2 + kSectionHeaderBytes, font.outline,
+                    log))
         return std::nullopt;
     scrambleOutline(font.outline, scrambleKey(font));
 
@@ -356,10 +389,12 @@ std::optional<OutlineFont> loadFont(FontFile& file, ErrorLog& log, MemoryTable& 
 
 std::optional<Bytes> fontBytes(const OutlineFont& font)
 {
-    if (!isFontFormat(font.header)) return std::nullopt;
+    if (!isFontFormat(font.header))
+        return std::nullopt;
     ByteWriter w;
     putSection(w, font.headerSection);
-    Bytes body(font.header.begin(), font.header.begin() + static_cast<std::ptrdiff_t>(std::min(font.bodyBytes(), font.header.size())));
+    Bytes body(font.header.begin(), font.header.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                              font.bodyBytes(), font.header.size())));
     body.resize(font.bodyBytes(), 0);
     w.bytes(body);
 
@@ -373,11 +408,13 @@ std::optional<Bytes> fontBytes(const OutlineFont& font)
             w.le16(k.second);
         }
         w.le16(static_cast<std::uint16_t>(k.adjust));
-        for (int i = 3; i < font.pairSection.itemSize; ++i) w.le16(0);
+        for (int i = 3; i < font.pairSection.itemSize; ++i)
+            w.le16(0);
     }
     putSection(w, font.trackSection);
     for (const KernTrack& t : font.tracks)
-        for (int i = 0; i < font.trackSection.itemSize; ++i) w.le16(i < 4 ? t.values[static_cast<std::size_t>(i)] : 0);
+        for (int i = 0; i < font.trackSection.itemSize; ++i)
+            w.le16(i < 4 ? t.values[static_cast<std::size_t>(i)] : 0);
 
     putSection(w, font.dirSection);
     std::uint16_t size = font.dirSection.itemSize;
@@ -385,14 +422,17 @@ std::optional<Bytes> fontBytes(const OutlineFont& font)
     bool ids = (font.flags() & flag::kIds) != 0;
     for (const DirItem& d : font.directory) {
         w.le16(d.setWidth);
-        if (pos32) w.le32(d.position);
-        else w.le16(static_cast<std::uint16_t>(d.position));
+        if (pos32)
+            w.le32(d.position);
+        else
+            w.le16(static_cast<std::uint16_t>(d.position));
         int used = pos32 ? 3 : 2;
         if (ids && used < size) {
             w.le16(d.id);
             ++used;
         }
-        for (; used < size; ++used) w.le16(0);
+        for (; used < size; ++used)
+            w.le16(0);
     }
     putSection(w, font.outlineSection);
     Bytes data = font.outline;
@@ -404,8 +444,9 @@ std::optional<Bytes> fontBytes(const OutlineFont& font)
 bool saveFont(FontFile& file, const OutlineFont& font, ErrorLog& log)
 {
     auto bytes = fontBytes(font);
-    if (!bytes) return badFormat(log, 116);
+    if (!bytes)
+        return badFormat(log, 116);
     return writePieces(file, *bytes, log);
 }
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

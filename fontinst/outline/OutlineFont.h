@@ -18,21 +18,21 @@ namespace karsel::outline {
 
 // Offsets of the font header body fields (from the start of the body, file offset 8).
 namespace hdr {
-inline constexpr std::size_t kFormat = 0;        // 8 bytes: "C2." ... or "C1.0"
-inline constexpr std::size_t kTypeface = 8;      // 4 characters
-inline constexpr std::size_t kFontName = 14;     // 70 bytes
-inline constexpr std::size_t kDate = 84;         // 10 bytes
-inline constexpr std::size_t kLayoutName = 94;   // 70 bytes
-inline constexpr std::size_t kNotice = 164;      // 74 bytes
-inline constexpr std::size_t kCreated = 238;     // 32-bit
-inline constexpr std::size_t kResolution = 242;  // units per em
+inline constexpr std::size_t kFormat = 0;       // 8 bytes: "C2." ... or "C1.0"
+inline constexpr std::size_t kTypeface = 8;     // 4 characters
+inline constexpr std::size_t kFontName = 14;    // 70 bytes
+inline constexpr std::size_t kDate = 84;        // 10 bytes
+inline constexpr std::size_t kLayoutName = 94;  // 70 bytes
+inline constexpr std::size_t kNotice = 164;     // 74 bytes
+inline constexpr std::size_t kCreated = 238;    // 32-bit
+inline constexpr std::size_t kResolution = 242; // units per em
 inline constexpr std::size_t kFlags = 244;
 inline constexpr std::size_t kFixed4000 = 246;
-inline constexpr std::size_t kXMin = 248;        // four signed 32-bit values
+inline constexpr std::size_t kXMin = 248; // four signed 32-bit values
 inline constexpr std::size_t kXMax = 252;
 inline constexpr std::size_t kYMin = 256;
 inline constexpr std::size_t kYMax = 260;
-inline constexpr std::size_t kPairPos = 264;     // four 32-bit section positions, in words
+inline constexpr std::size_t kPairPos = 264; // four 32-bit section positions, in words
 inline constexpr std::size_t kTrackPos = 268;
 inline constexpr std::size_t kDirPos = 272;
 inline constexpr std::size_t kOutlinePos = 276;
@@ -41,7 +41,7 @@ inline constexpr std::size_t kFontLength = 282;
 inline constexpr std::size_t kKeySelector = 284;
 inline constexpr std::size_t kMemorySize = 288;  // the header body as kept in memory
 inline constexpr std::size_t kWrittenSize = 286; // 143 words, what the generator writes
-}  // namespace hdr
+} // namespace hdr
 
 // Content flags of the font header.
 namespace flag {
@@ -52,7 +52,7 @@ inline constexpr std::uint16_t kTracks = 0x0020;
 inline constexpr std::uint16_t kPlaid = 0x0100;
 inline constexpr std::uint16_t kHierarchy = 0x0200;
 inline constexpr std::uint16_t kIds = 0x0400;
-}  // namespace flag
+} // namespace flag
 
 inline constexpr std::uint32_t kMaxSectionPosition = 1000000;
 inline constexpr std::size_t kMaxBlockBytes = 128000;
@@ -61,8 +61,8 @@ inline constexpr std::size_t kPieceBytes = 65500;
 
 struct SectionHeader {
     std::array<char, 2> id{0, 0};
-    std::uint16_t size = 0;      // words (O2: low half of the 32-bit word count)
-    std::uint16_t itemSize = 0;  // words (O2: high half)
+    std::uint16_t size = 0;     // words (O2: low half of the 32-bit word count)
+    std::uint16_t itemSize = 0; // words (O2: high half)
     std::uint16_t count = 0;
 
     [[nodiscard]] bool is(std::string_view two) const { return id[0] == two[0] && id[1] == two[1]; }
@@ -70,7 +70,7 @@ struct SectionHeader {
 };
 
 struct KernPair {
-    std::uint16_t first = 0;   // directory positions
+    std::uint16_t first = 0; // directory positions
     std::uint16_t second = 0;
     std::int16_t adjust = 0;
 };
@@ -81,14 +81,14 @@ struct KernTrack {
 
 struct DirItem {
     std::uint16_t setWidth = 0;
-    std::uint32_t position = 0;  // words from the start of the outline data
+    std::uint32_t position = 0; // words from the start of the outline data
     std::uint16_t id = 0;
 };
 
 // A whole font in memory. `outline` holds the plain (unscrambled) outline data.
 struct OutlineFont {
     SectionHeader headerSection;
-    Bytes header = Bytes(hdr::kMemorySize, 0);  // at least kMemorySize bytes
+    Bytes header = Bytes(hdr::kMemorySize, 0); // at least kMemorySize bytes
     SectionHeader pairSection, trackSection, dirSection, outlineSection;
     std::vector<KernPair> pairs;
     std::vector<KernTrack> tracks;
@@ -127,7 +127,7 @@ void layoutSections(OutlineFont& font);
 // Working memory: at most 20 blocks of at most 128000 bytes each. Blocks here only account
 // for the memory that a font or a buffer takes; the data themselves live in vectors.
 class MemoryTable {
-public:
+  public:
     using Console = std::function<void(std::string_view)>;
     MemoryTable(ErrorLog& log, Console console) : log_(log), console_(std::move(console)) {}
 
@@ -140,7 +140,7 @@ public:
     void releaseAll() { blocks_.clear(); }
     [[nodiscard]] int blocks() const { return static_cast<int>(blocks_.size()); }
 
-private:
+  private:
     [[nodiscard]] std::size_t used() const;
     ErrorLog& log_;
     Console console_;
@@ -150,7 +150,7 @@ private:
 // An open font file. Reads are positioned; writes append. Both return the number of bytes
 // moved (less than asked on a short read or write).
 class FontFile {
-public:
+  public:
     virtual ~FontFile() = default;
     [[nodiscard]] virtual std::size_t readAt(std::uint64_t offset, std::span<Byte> out) = 0;
     [[nodiscard]] virtual std::size_t write(std::span<const Byte> data) = 0;
@@ -158,7 +158,7 @@ public:
 
 // A font file held in memory, for tests, tools and callers that read the file whole.
 class BufferFontFile : public FontFile {
-public:
+  public:
     BufferFontFile() = default;
     explicit BufferFontFile(Bytes data) : data_(std::move(data)) {}
     std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override;
@@ -167,7 +167,7 @@ public:
     // Writes beyond this many bytes are short (to test write errors); 0 means no limit.
     void setWriteLimit(std::size_t limit) { writeLimit_ = limit; }
 
-private:
+  private:
     Bytes data_;
     std::size_t writeLimit_ = 0;
 };
@@ -181,4 +181,4 @@ private:
 // identifier is wrong).
 [[nodiscard]] std::optional<Bytes> fontBytes(const OutlineFont& font);
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

@@ -22,7 +22,8 @@ OutlineFont sampleFont(std::uint16_t flags = flag::kIds | flag::kPairs | flag::k
     f.pairs = {{0, 1, -20}, {2, 1, 7}};
     f.tracks = {{{1, 2, 3, 4}}};
     f.trackSection.itemSize = 4;
-    for (std::uint16_t i = 0; i < 3; ++i) f.directory.push_back({static_cast<std::uint16_t>(500 + i), i, static_cast<std::uint16_t>(65 + i)});
+    for (std::uint16_t i = 0; i < 3; ++i)
+        f.directory.push_back({static_cast<std::uint16_t>(500 + i), i, static_cast<std::uint16_t>(65 + i)});
     f.outline = {0x00, 0xE3, 0x00, 0xE3, 0x00, 0xE3};
     layoutSections(f);
     return f;
@@ -90,8 +91,8 @@ TEST(OutlineFont, DirectoryItemSizesWidenAndNarrow)
         {flag::kIds, 3, 500, 67},
         {0, 3, 70000, 0},
         {flag::kIds, 4, 70000, 67},
-        {0, 4, 70000, 0},  // a fourth word without the identifier flag is not an identifier
-        {flag::kIds, 9, 70000, 67},  // wider items: the words after the fourth are skipped
+        {0, 4, 70000, 0},           // a fourth word without the identifier flag is not an identifier
+        {flag::kIds, 9, 70000, 67}, // wider items: the words after the fourth are skipped
     };
     for (const Case& c : cases) {
         Fixture fx;
@@ -121,7 +122,9 @@ TEST(OutlineFont, HugeItemSizesAreNotReadWhole)
     storeLE16(bytes.data() + pairs + 6, 20000);
     BufferFontFile in(bytes);
     EXPECT_FALSE(loadFont(in, fx.log, fx.memory));
-    EXPECT_NE(fx.port.log.find("Error (117): *** READ ERROR. 8 bytes requested, 0 bytes read"), std::string::npos) << fx.port.log;
+    EXPECT_NE(fx.port.log.find("Error (117): *** READ ERROR. 8 bytes requested, 0 bytes read"),
+              std::string::npos)
+        << fx.port.log;
 }
 
 TEST(OutlineFont, OldC1HeaderTakesCountFromDirectory)
@@ -137,32 +140,31 @@ TEST(OutlineFont, OldC1HeaderTakesCountFromDirectory)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->u16(hdr::kCharCount), 3);
     EXPECT_EQ(back->u16(hdr::kKeySelector), 0);
-    EXPECT_EQ(back->outline, f.outline);  // a C1.0 key has no selector
+    EXPECT_EQ(back->outline, f.outline); // a C1.0 key has no selector
 }
 
 TEST(OutlineFont, FormatAndPositionChecks)
 {
     struct Case {
         const char* format;
-        std::uint32_t dirPos;  // 0: keep
+        std::uint32_t dirPos; // 0: keep
         bool loads;
     } cases[] = {
-        {"C2.", 0, true},
-        {"C2.9xyz", 0, true},
-        {"C1.0", 0, true},
-        {"C1.1", 0, false},
-        {"C3.0", 0, false},
-        {"C2.", 1000001, false},
+        {"C2.", 0, true},   {"C2.9xyz", 0, true}, {"C1.0", 0, true},
+        {"C1.1", 0, false}, {"C3.0", 0, false},   {"C2.", 1000001, false},
     };
     for (const Case& c : cases) {
         Fixture fx;
         OutlineFont f = sampleFont();
-        f.setText(hdr::kFormat, 8, "C2.");  // so the writer accepts it
+        f.setText(hdr::kFormat, 8, "C2."); // so the writer accepts it
         auto bytes = fontBytes(f);
         ASSERT_TRUE(bytes);
-        for (std::size_t i = 0; i < 8; ++i) (*bytes)[8 + i] = 0;
-        for (std::size_t i = 0; c.format[i] != 0; ++i) (*bytes)[8 + i] = static_cast<Byte>(c.format[i]);
-        if (c.dirPos != 0) storeLE32(bytes->data() + 8 + hdr::kDirPos, c.dirPos);
+        for (std::size_t i = 0; i < 8; ++i)
+            (*bytes)[8 + i] = 0;
+        for (std::size_t i = 0; c.format[i] != 0; ++i)
+            (*bytes)[8 + i] = static_cast<Byte>(c.format[i]);
+        if (c.dirPos != 0)
+            storeLE32(bytes->data() + 8 + hdr::kDirPos, c.dirPos);
         BufferFontFile in(*bytes);
         EXPECT_EQ(loadFont(in, fx.log, fx.memory).has_value(), c.loads) << c.format << " " << c.dirPos;
         if (!c.loads) {
@@ -175,7 +177,8 @@ TEST(OutlineFont, FormatAndPositionChecks)
     storeLE32(bytes->data() + 8 + hdr::kDirPos, 1000000);
     BufferFontFile in(*bytes);
     EXPECT_FALSE(loadFont(in, fx.log, fx.memory));
-    EXPECT_NE(fx.port.log.find("Error (117): *** READ ERROR. 8 bytes requested, 0 bytes read"), std::string::npos);
+    EXPECT_NE(fx.port.log.find("Error (117): *** READ ERROR. 8 bytes requested, 0 bytes read"),
+              std::string::npos);
 }
 
 TEST(OutlineFont, OneByteOverTheBlockGives119Then120)
@@ -191,8 +194,10 @@ TEST(OutlineFont, OneByteOverTheBlockGives119Then120)
         bool loaded = loadFont(in, fx.log, fx.memory).has_value();
         EXPECT_EQ(loaded, extra == 0);
         if (extra != 0) {
-            std::size_t e119 = fx.port.log.find("Error (119): *** Insufficient memory. 128002 bytes required, 128000 bytes available");
-            std::size_t e120 = fx.port.log.find("Error (120): *** Internal Memory Allocation Error. Allocating 128002 bytes");
+            std::size_t e119 = fx.port.log.find(
+                "Error (119): *** Insufficient memory. 128002 bytes required, 128000 bytes available");
+            std::size_t e120 = fx.port.log.find(
+                "Error (120): *** Internal Memory Allocation Error. Allocating 128002 bytes");
             ASSERT_NE(e119, std::string::npos);
             ASSERT_NE(e120, std::string::npos);
             EXPECT_LT(e119, e120);
@@ -214,7 +219,8 @@ TEST(OutlineFont, O2FromMoreThan65535Words)
         ASSERT_TRUE(out);
         std::size_t at = std::size_t{f.u32(hdr::kOutlinePos)} * 2;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(out->data() + at), 2), o2 ? "O2" : "O1");
-        std::uint32_t words = loadLE16(out->data() + at + 2) | std::uint32_t{loadLE16(out->data() + at + 4)} << 16;
+        std::uint32_t words = loadLE16(out->data() + at + 2) | std::uint32_t{loadLE16(out->data() + at + 4)}
+                                                                   << 16;
         EXPECT_EQ(words, bytes / 2);
         EXPECT_EQ(out->size(), at + 8 + bytes);
     }
@@ -227,12 +233,14 @@ TEST(OutlineFont, ShortReadsWritesAndBadFormats)
     Bytes cut(bytes.begin(), bytes.end() - 3);
     BufferFontFile in(cut);
     EXPECT_FALSE(loadFont(in, fx.log, fx.memory));
-    EXPECT_NE(fx.port.log.find("Error (117): *** READ ERROR. 6 bytes requested, 3 bytes read"), std::string::npos);
+    EXPECT_NE(fx.port.log.find("Error (117): *** READ ERROR. 6 bytes requested, 3 bytes read"),
+              std::string::npos);
 
     BufferFontFile out;
     out.setWriteLimit(100);
     EXPECT_FALSE(saveFont(out, sampleFont(), fx.log));
-    EXPECT_NE(fx.port.log.find("Error (118): *** WRITE ERROR. " + std::to_string(bytes.size()) + " bytes requested, 100 bytes written"),
+    EXPECT_NE(fx.port.log.find("Error (118): *** WRITE ERROR. " + std::to_string(bytes.size()) +
+                               " bytes requested, 100 bytes written"),
               std::string::npos);
 
     OutlineFont bad = sampleFont();
@@ -264,17 +272,21 @@ TEST(OutlineFont, ScramblingFollowsTheFixedKey)
 TEST(OutlineFont, MemoryTableLimitsAndReleaseFrom)
 {
     Fixture fx;
-    for (int i = 0; i < kMaxBlocks; ++i) ASSERT_TRUE(fx.memory.allocate(1000));
+    for (int i = 0; i < kMaxBlocks; ++i)
+        ASSERT_TRUE(fx.memory.allocate(1000));
     EXPECT_FALSE(fx.memory.allocate(1000));
-    EXPECT_NE(fx.port.log.find("Error (120): *** Internal Memory Allocation Error. Allocating 1000 bytes, at 4E20"), std::string::npos);
+    EXPECT_NE(
+        fx.port.log.find("Error (120): *** Internal Memory Allocation Error. Allocating 1000 bytes, at 4E20"),
+        std::string::npos);
     EXPECT_TRUE(fx.memory.releaseFrom(5));
     EXPECT_EQ(fx.memory.blocks(), 5);
     EXPECT_FALSE(fx.memory.releaseFrom(7));
     EXPECT_EQ(fx.console, "    ***DEALLOC FAILED***\n");
-    EXPECT_NE(fx.port.log.find("Error (121): *** Internal Memory De-allocation Error at 7"), std::string::npos);
+    EXPECT_NE(fx.port.log.find("Error (121): *** Internal Memory De-allocation Error at 7"),
+              std::string::npos);
     EXPECT_FALSE(fx.memory.allocate(kMaxBlockBytes + 1));
     EXPECT_TRUE(fx.memory.allocate(kMaxBlockBytes));
 }
 
-}  // namespace
-}  // namespace karsel::outline
+} // namespace
+} // namespace karsel::outline

@@ -10,21 +10,28 @@ namespace {
 std::string upper(std::string_view s)
 {
     std::string u(s);
-    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : u)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return u;
 }
 
-bool freeAndSafe(const std::string& c, const UsedStems& used) { return isStemSafe(c) && !used.contains(c); }
+bool freeAndSafe(const std::string& c, const UsedStems& used)
+{
+    return isStemSafe(c) && !used.contains(c);
+}
 
-}  // namespace
+} // namespace
 
 void UsedStems::add(std::string_view stem)
 {
-    if (stems_.size() >= kMaxUsedStems) return;
+    if (stems_.size() >= kMaxUsedStems)
+        return;
     std::string s(stem.substr(0, 4));
-    while (s.size() < 4) s += '0';
+    while (s.size() < 4)
+        s += '0';
     std::string key = upper(s);
-    auto at = std::lower_bound(stems_.begin(), stems_.end(), key, [](const std::string& a, const std::string& k) { return upper(a) < k; });
+    auto at = std::lower_bound(stems_.begin(), stems_.end(), key,
+                               [](const std::string& a, const std::string& k) { return upper(a) < k; });
     stems_.insert(at, s);
 }
 
@@ -37,11 +44,14 @@ bool UsedStems::contains(std::string_view stem) const
 bool isStemSafe(std::string_view stem)
 {
     constexpr std::string_view kMarks = "!#$%&()-@^_`{}~";
-    if (stem.empty()) return false;
+    if (stem.empty())
+        return false;
     for (char c : stem) {
         auto u = static_cast<unsigned char>(c);
-        if (u >= 128) return false;
-        if (!std::isalnum(u) && kMarks.find(c) == std::string_view::npos) return false;
+        if (u >= 128)
+            return false;
+        if (!std::isalnum(u) && kMarks.find(c) == std::string_view::npos)
+            return false;
     }
     return true;
 }
@@ -49,9 +59,11 @@ bool isStemSafe(std::string_view stem)
 std::optional<std::string> chooseOutlineStem(std::string_view menuName, const UsedStems& used)
 {
     std::string name(menuName);
-    while (name.size() < 4) name += '0';
+    while (name.size() < 4)
+        name += '0';
     std::replace(name.begin(), name.end(), ' ', '_');
-    if (name.size() > 8) name.resize(8);
+    if (name.size() > 8)
+        name.resize(8);
     const std::size_t n = name.size();
 
     for (std::size_t i = 0; i < n; ++i)
@@ -59,7 +71,8 @@ std::optional<std::string> chooseOutlineStem(std::string_view menuName, const Us
             for (std::size_t k = j + 1; k < n; ++k)
                 for (std::size_t l = k + 1; l < n; ++l) {
                     std::string c = {name[i], name[j], name[k], name[l]};
-                    if (freeAndSafe(c, used)) return c;
+                    if (freeAndSafe(c, used))
+                        return c;
                 }
 
     // Neighbours are compared as they are sorted, without regard to case.
@@ -68,10 +81,12 @@ std::optional<std::string> chooseOutlineStem(std::string_view menuName, const Us
         std::string lo = upper(stems[s]), hi = upper(stems[s + 1]);
         for (std::size_t p = 0; p < 4; ++p) {
             int a = static_cast<unsigned char>(lo[p]), b = static_cast<unsigned char>(hi[p]);
-            if (b - a < 2) continue;
+            if (b - a < 2)
+                continue;
             std::string c = lo;
             c[p] = static_cast<char>(a + (b - a) / 2);
-            if (freeAndSafe(c, used)) return c;
+            if (freeAndSafe(c, used))
+                return c;
             break;
         }
     }
@@ -80,9 +95,10 @@ std::optional<std::string> chooseOutlineStem(std::string_view menuName, const Us
     for (std::size_t p = 0; p < 4; ++p)
         for (char d = '0'; d <= '9'; ++d) {
             c[p] = d;
-            if (!used.contains(c)) return c;
+            if (!used.contains(c))
+                return c;
         }
     return std::nullopt;
 }
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

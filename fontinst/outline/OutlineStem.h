@@ -15,12 +15,12 @@ inline constexpr std::size_t kMaxUsedStems = 1000;
 // The used stems: field 8 of every list line, padded with '0' to four characters, kept sorted
 // (case ignored) and at most 1000 of them.
 class UsedStems {
-public:
+  public:
     void add(std::string_view stem);
     [[nodiscard]] bool contains(std::string_view stem) const;
     [[nodiscard]] const std::vector<std::string>& sorted() const { return stems_; }
 
-private:
+  private:
     std::vector<std::string> stems_;
 };
 
@@ -33,4 +33,4 @@ private:
 // digit stem; nothing when every way is used up.
 [[nodiscard]] std::optional<std::string> chooseOutlineStem(std::string_view menuName, const UsedStems& used);
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

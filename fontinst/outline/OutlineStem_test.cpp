@@ -9,7 +9,8 @@ namespace {
 UsedStems usedOf(std::initializer_list<const char*> stems)
 {
     UsedStems u;
-    for (const char* s : stems) u.add(s);
+    for (const char* s : stems)
+        u.add(s);
     return u;
 }
 
@@ -28,12 +29,12 @@ TEST(OutlineStem, Choices)
         {"X", {}, "X000"},
         {"Ab", {}, "Ab00"},
         {"New Face", {}, "New_"},
-        {"Roman Bold Italic", {}, "Roma"},  // only the first eight characters
+        {"Roman Bold Italic", {}, "Roma"}, // only the first eight characters
         // Every choice of AB00 taken: the halfway stem between AB00 and AD00.
         {"AB", {"AB00", "AD00"}, "AC00"},
         // No room between neighbours: the digit stems.
         {"AB", {"AB00", "AC00"}, "0000"},
-        {"AB", {"AB00", "AC00", "0000", "1000"}, "9000"},  // halfway between 1000 and AB00
+        {"AB", {"AB00", "AC00", "0000", "1000"}, "9000"}, // halfway between 1000 and AB00
         // Unsafe characters never make a stem.
         {"a.b\\c/d:e", {}, "abcd"},
         {"*?\"'", {}, "0000"},
@@ -53,8 +54,9 @@ TEST(OutlineStem, UsedStemsArePaddedSortedAndCaseBlind)
     EXPECT_FALSE(u.contains("AC00"));
     EXPECT_EQ(*chooseOutlineStem("ab", u), "AC00");
     EXPECT_TRUE(isStemSafe("A_1~"));
-    for (const char* bad : {"a b", "a.b", "a\\b", "a:b", "a*", "a?", "a\"", "a'", "", "a\x01"}) EXPECT_FALSE(isStemSafe(bad)) << bad;
+    for (const char* bad : {"a b", "a.b", "a\\b", "a:b", "a*", "a?", "a\"", "a'", "", "a\x01"})
+        EXPECT_FALSE(isStemSafe(bad)) << bad;
 }
 
-}  // namespace
-}  // namespace karsel::outline
+} // namespace
+} // namespace karsel::outline

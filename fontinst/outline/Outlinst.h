@@ -23,12 +23,12 @@ inline constexpr std::string_view kTempCatalogueName = "tmp.fnx";
 // commas (empty words are skipped).
 struct CommandLine {
     std::string gcodir, symbolSet, sfodir;
-    bool usage = false;  // "?" was given
+    bool usage = false; // "?" was given
 };
 [[nodiscard]] CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 class Installer : public DosGeneratorHost {
-public:
+  public:
     Installer(ErrorLog& log) : log_(log) {}
     // Runs the whole installation; returns the exit status (1, or 2 when the job file cannot
     // be opened).
@@ -38,7 +38,7 @@ public:
     bool fontMade(std::string_view outputPath, std::string_view fontPath) override;
     bool stopped() const override { return ended_; }
 
-private:
+  private:
     enum class Registered { yes, leftOut, ended };
 
     bool setUp(const CommandLine& cmd);
@@ -47,14 +47,18 @@ private:
     bool loadList();
     bool oneDiskette(int& status);
     Registered registerTypeface(const std::string& gcoName, fontinst::ListLine& line);
-    std::optional<std::string> askMenuName(const fontinst::OutlineTypeface& desc, const std::vector<fontinst::ListLine>& lines);
+    std::optional<std::string> askMenuName(const fontinst::OutlineTypeface& desc,
+                                           const std::vector<fontinst::ListLine>& lines);
     bool insertRecord(const fontinst::CatalogueRecord& record);
     std::optional<std::string> searchTree(const std::string& dir, int depth, int& budget);
 
     void say(std::string_view line);
-    bool waitKey();  // false for Esc or the end of the input
+    [[nodiscard]] std::optional<std::uint8_t> nextKey();
+    bool waitKey(); // false for Esc or the end of the input
     [[nodiscard]] std::optional<std::string> readLine();
-    bool end();  // ends the program: always false
+    bool end();                   // ends the program: always false
+    Registered stopRegistering(); // ends the program from a registration
+    FontFile* stopOpening();      // ends the program from the font dialogue
     [[nodiscard]] bool floppyPath(std::string_view path) const;
 
     ErrorLog& log_;
@@ -64,6 +68,7 @@ private:
     std::optional<fontinst::OutlineNumbers> numbers_;
     bool ended_ = false;
     bool critical_ = false;
+    std::optional<std::uint8_t> pushback_; // a key read past a lone CR
 };
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

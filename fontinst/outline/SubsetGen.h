@@ -20,7 +20,7 @@ inline constexpr int kMaxResolution = 8640;
 inline constexpr long kNoDigitJobBase = 1000000;
 
 class GeneratorHost {
-public:
+  public:
     virtual ~GeneratorHost() = default;
     // The whole job file or character-set file; nothing when it cannot be opened.
     [[nodiscard]] virtual std::optional<Bytes> readFile(std::string_view path) = 0;
@@ -46,19 +46,21 @@ public:
 struct Job {
     long number = 0;
     std::string font, outfile, csd;
-    int resolution = 0;  // 0: the font's own
+    int resolution = 0; // 0: the font's own
     std::uint16_t options = 0x0F0E;
 };
 
 // Runs every job of a job file. `subsetDir` is put before every output name (it ends in `\`
 // or is empty). Returns 0, or the exit status of a fatal report (100: 2, 101: 1) or 1 when
 // the host stopped the run.
-[[nodiscard]] int runJobFile(std::string_view jobPath, std::string_view subsetDir, GeneratorHost& host, ErrorLog& log);
+[[nodiscard]] int runJobFile(std::string_view jobPath, std::string_view subsetDir, GeneratorHost& host,
+                             ErrorLog& log);
 
 // Runs one job; false after a reported failure (its output is deleted).
-[[nodiscard]] bool runJob(const Job& job, std::string_view subsetDir, GeneratorHost& host, ErrorLog& log, bool& stop);
+[[nodiscard]] bool runJob(const Job& job, std::string_view subsetDir, GeneratorHost& host, ErrorLog& log,
+                          bool& stop);
 
 // The output name made up from a font: prefix, typeface code, code character, extension.
 [[nodiscard]] std::string madeUpName(const OutlineFont& font, char codeCharacter, bool plaid);
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

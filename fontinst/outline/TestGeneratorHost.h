@@ -11,7 +11,7 @@ namespace karsel::outline {
 struct MemoryGeneratorHost : GeneratorHost {
     std::map<std::string, Bytes> files;
     std::string out;
-    std::vector<std::pair<std::string, std::string>> made;  // output path, font path
+    std::vector<std::pair<std::string, std::string>> made; // output path, font path
     bool acceptFonts = true;
     BufferFontFile fontFile, outputFile;
     std::string outputPath;
@@ -19,13 +19,15 @@ struct MemoryGeneratorHost : GeneratorHost {
     std::optional<Bytes> readFile(std::string_view path) override
     {
         auto it = files.find(std::string(path));
-        if (it == files.end()) return std::nullopt;
+        if (it == files.end())
+            return std::nullopt;
         return it->second;
     }
     FontFile* openFont(std::string_view path) override
     {
         auto data = readFile(path);
-        if (!data) return nullptr;
+        if (!data)
+            return nullptr;
         fontFile = BufferFontFile(*data);
         return &fontFile;
     }
@@ -40,7 +42,8 @@ struct MemoryGeneratorHost : GeneratorHost {
     }
     void closeOutput() override
     {
-        if (!outputPath.empty()) files[outputPath] = outputFile.data();
+        if (!outputPath.empty())
+            files[outputPath] = outputFile.data();
         outputPath.clear();
     }
     void remove(std::string_view path) override { files.erase(std::string(path)); }
@@ -54,4 +57,4 @@ struct MemoryGeneratorHost : GeneratorHost {
     }
 };
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

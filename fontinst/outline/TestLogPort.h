@@ -17,7 +17,8 @@ struct StringLogPort : LogPort {
     bool openLog(bool& existed) override
     {
         existed = fileExists;
-        if (canOpen) fileExists = true;
+        if (canOpen)
+            fileExists = true;
         return canOpen;
     }
     void writeLog(std::string_view text) override { log += text; }
@@ -28,4 +29,4 @@ struct StringLogPort : LogPort {
     void exitProgram(int status) override { exitStatus = status; }
 };
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

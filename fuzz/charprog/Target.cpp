@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace karsel::outline;
-    if (size < 2) return 0;
+    if (size < 2)
+        return 0;
     karsel::outline::StringLogPort port;
     ErrorLog log(port);
     std::span<const karsel::Byte> outline(data + 2, size - 2);
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the data size plus the 255 items of one subroutine per word.
     for (std::size_t guard = 0; guard < size * 260 + 10; ++guard) {
         Item it = decoder.next();
-        if (it.kind <= kItemEnd) break;
+        if (it.kind <= kItemEnd)
+            break;
         if (it.kind == kItemXZone || it.kind == kItemYZone) {
             Zone z;
             z.axis = it.kind == kItemXZone ? 0 : 1;

@@ -19,7 +19,7 @@ const karsel::Bytes& demoFont()
     }();
     return font;
 }
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,32 +7,38 @@
 namespace karsel::outline::e2e {
 namespace {
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 TEST(RunJob, JobsInARealFolder)
 {
     Scratch s;
-    s.put("src/demo.txt", "typeface DEMO\nlayout Demo\nkern 0 1 -31\nchar 65 601\n  move 0 0\n  line 11 0\nchar 66 500\n  ref 0\n");
+    s.put("src/demo.txt", "typeface DEMO\nlayout Demo\nkern 0 1 -31\nchar 65 601\n  move 0 0\n  line 11 "
+                          "0\nchar 66 500\n  ref 0\n");
     s.put("src/bad.txt", "typeface BADF\nchar 65 1\n  words 0xEE00\n");
     ASSERT_EQ(s.run("src", bin("mkgco") + " demo.txt DEMO.GCO"), 0) << s.err;
     ASSERT_EQ(s.run("src", bin("mkgco") + " bad.txt BAD.GCO"), 0) << s.err;
     s.put("work/ss.fnx", "$CSDTXT R\r\nLabel: Two\r\n1 : 66\r\n2 : 65\r\n");
-    s.put("work/001xyz", "$SO\r\n[job1]\r\nfont = ..\\src\\BAD.GCO\r\n[job2]\r\nfont = ..\\src\\DEMO.GCO\r\ncsd = ss.fnx\r\n"
-                         "resolution = 2000\r\nkerning_pairs = 1\r\n");
+    s.put("work/001xyz",
+          "$SO\r\n[job1]\r\nfont = ..\\src\\BAD.GCO\r\n[job2]\r\nfont = ..\\src\\DEMO.GCO\r\ncsd = ss.fnx\r\n"
+          "resolution = 2000\r\nkerning_pairs = 1\r\n");
     std::filesystem::create_directories(s.path("fonts"));
     EXPECT_EQ(s.run("work", bin("runjob") + " 001xyz '..\\fonts'"), 1);
     EXPECT_TRUE(has(s.out, "Making Subset Fonts for OEM Typeloom")) << s.out;
     EXPECT_TRUE(has(s.out, "'..\\fonts\\tlmDEMOr.sfo'")) << s.out;
     EXPECT_TRUE(has(s.err, "*** OutlInstall generated 3 errors/warnings in file \"ERROR.LOG\".")) << s.err;
     std::string log = s.get("work/error.log");
-    EXPECT_TRUE(has(log, "Job #1\r\nError (1073): *** Internal Error\r\nError (123): *** Bad record in font: 0: ee00.\r\n"
-                         "Error (129): *** Source font: offset 0, id 65.    Target font: offset 0.  Job aborted.\r\n"))
+    EXPECT_TRUE(has(
+        log, "Job #1\r\nError (1073): *** Internal Error\r\nError (123): *** Bad record in font: 0: ee00.\r\n"
+             "Error (129): *** Source font: offset 0, id 65.    Target font: offset 0.  Job aborted.\r\n"))
         << log;
     EXPECT_FALSE(s.exists("fonts/tlmBADF.sfo"));
 
     ASSERT_EQ(s.run("fonts", bin("gcodump") + " tlmDEMOr.sfo"), 0) << s.err;
-    for (const char* want : {"resolution 2000", "layout \"Two\"", "kern 1 0 -62", "char 0 id 66 width 1000", "  ref 1\n",
-                             "char 1 id 65 width 1202", "  move 0 0\n  line 22 0  ; h\n  end\n"})
+    for (const char* want : {"resolution 2000", "layout \"Two\"", "kern 1 0 -62", "char 0 id 66 width 1000",
+                             "  ref 1\n", "char 1 id 65 width 1202", "  move 0 0\n  line 22 0  ; h\n  end\n"})
         EXPECT_TRUE(has(s.out, want)) << want << "\n" << s.out;
 }
 
@@ -47,5 +53,5 @@ TEST(RunJob, MissingJobFileEndsWithStatusTwo)
     EXPECT_EQ(s.run("", bin("gcodump") + " --help"), 0);
 }
 
-}  // namespace
-}  // namespace karsel::outline::e2e
+} // namespace
+} // namespace karsel::outline::e2e

@@ -10,11 +10,15 @@
 namespace karsel::outline::e2e {
 namespace {
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 std::string font(const char* code, const char* name)
 {
-    return std::string("typeface ") + code + "\nname " + name + "\nlayout Roman\nchar 65 600\n  move 0 0\n  line 100 0\n"
+    return std::string("typeface ") + code + "\nname " + name +
+           "\nlayout Roman\nchar 65 600\n  move 0 0\n  line 100 0\n"
            "char 66 500\n  ref 0\nchar 67 300\n  line 3 0\n";
 }
 
@@ -49,9 +53,11 @@ struct Install : Scratch {
         put("gco/EPSILON.TDF", "FONTNAME=Epsilon\r\nFONT=EPS\r\nITALIC=1\r\nMSWEIGHT=400\r\nSERIF=0\r\n");
         // The set names a character the fonts lack, so every job logs one warning.
         std::string set = "$CSDTXT A\r\nLabel: ASCII set\r\n65\r\n66\r\n90\r\n";
-        for (const char* name : {"run/ssascii.fnx", "run/ssroman8.fnx", "run/ssgreek.fnx"}) put(name, set);
-        put("k/fonts.fnx", std::string(160, '\0') + std::string("\x04\x00", 2) + record("Six", 6, 700, "SIX0") +
-                               record("Seven", 7, 710, "SEVE") + record("Host", 1, 5, "HOST") + record("Late", 7, 900, "LATE"));
+        for (const char* name : {"run/ssascii.fnx", "run/ssroman8.fnx", "run/ssgreek.fnx"})
+            put(name, set);
+        put("k/fonts.fnx", std::string(160, '\0') + std::string("\x04\x00", 2) +
+                               record("Six", 6, 700, "SIX0") + record("Seven", 7, 710, "SEVE") +
+                               record("Host", 1, 5, "HOST") + record("Late", 7, 900, "LATE"));
         put("k/OUTLINST.DAT", list);
     }
     std::string dump(const std::string& rel)
@@ -64,14 +70,19 @@ struct Install : Scratch {
 TEST(Outlinst, TwoTypefacesOneListedOneAsked)
 {
     Install s;
-    // "Eps Menu" is taken: asked again; then Delta (stem Delt).
-    int rc = s.run("run", bin("outlinst") + " 'C:\\gco,ascii,C:\\k'", "\nEps Menu\nDelta\n");
+    // An empty line is asked again, and so is "Eps Menu" (taken); then Delta (stem Delt).
+    // The lines end in CR LF, a lone CR and LF.
+    int rc = s.run("run", bin("outlinst") + " 'C:\\gco,ascii,C:\\k'", "\r\nEps Menu\rDelta\n");
     EXPECT_EQ(rc, 1);
     std::string o = s.out;
-    EXPECT_TRUE(has(o, "Glyphora Typeloom Typeface Installer V1.0\nCopyright (c) Glyphora Inc. All rights reserved.\n")) << o;
-    EXPECT_TRUE(has(o, "FontName : DELTA ROMAN\nPlease type font name (as you want it to appear on Karsel menu)\n")) << o;
+    EXPECT_TRUE(has(
+        o, "Glyphora Typeloom Typeface Installer V1.0\nCopyright (c) Glyphora Inc. All rights reserved.\n"))
+        << o;
+    EXPECT_TRUE(
+        has(o, "FontName : DELTA ROMAN\nPlease type font name (as you want it to appear on Karsel menu)\n"))
+        << o;
     EXPECT_TRUE(has(o, "Eps Menu is already used for EPSILON\n")) << o;
-    EXPECT_EQ(o.find("FontName : EPSILON"), std::string::npos) << o;  // listed: no question
+    EXPECT_EQ(o.find("FontName : EPSILON"), std::string::npos) << o; // listed: no question
     EXPECT_TRUE(has(o, "'C:\\k\\Delt.sfo'")) << o;
     EXPECT_TRUE(has(o, "'C:\\k\\Epsi.sfo'")) << o;
     // The log is shown after the run, with the summary on standard error.
@@ -83,13 +94,15 @@ TEST(Outlinst, TwoTypefacesOneListedOneAsked)
     auto recs = catalogue(s, "k/fonts.fnx");
     ASSERT_EQ(recs.size(), 6u);
     std::vector<std::string> names;
-    for (const auto& r : recs) names.push_back(r.name);
+    for (const auto& r : recs)
+        names.push_back(r.name);
     // New records go after the leading run of kind 6 and 7, before the host record.
     EXPECT_EQ(names, (std::vector<std::string>{"Six", "Seven", "Delta", "Eps Menu", "Host", "Late"}));
     EXPECT_EQ(recs[2].kind, 7);
     EXPECT_EQ(recs[2].number, 730);
     EXPECT_EQ(recs[2].flags, fontinst::kFlagBold);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(recs[2].fileName.data()), 8), std::string("DELT\0   ", 8));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(recs[2].fileName.data()), 8),
+              std::string("DELT\0   ", 8));
     EXPECT_EQ(recs[3].flags, fontinst::kFlagItalic | fontinst::kFlagSansSerif);
     EXPECT_FALSE(s.exists("k/tmp.fnx"));
 
@@ -116,7 +129,8 @@ TEST(Outlinst, SymbolSetsAndStems)
     for (const Case& c : cases) {
         Install s(c.list);
         (void)std::remove(s.path("gco/EPSILON.TDF").c_str());
-        int rc = s.run("run", bin("outlinst") + " C:\\\\gco " + c.set + " C:\\\\k", std::string(c.typed) + "\n");
+        int rc =
+            s.run("run", bin("outlinst") + " C:\\\\gco " + c.set + " C:\\\\k", std::string(c.typed) + "\n");
         EXPECT_EQ(rc, 1) << s.err;
         EXPECT_TRUE(s.exists(std::string("k/") + c.font)) << c.font << "\n" << s.out;
         EXPECT_TRUE(has(s.dump(c.font), "char 0 id 65 width 600")) << c.font;
@@ -127,7 +141,8 @@ TEST(Outlinst, UsageCatalogueSearchAndStops)
 {
     Install s;
     EXPECT_EQ(s.run("run", bin("outlinst") + " '?'"), 1);
-    EXPECT_TRUE(has(s.out, "Usage : OUTLINST gcodir,symbolsetname,sfodir\n        symbolset = ASCII or ROMAN8\n"));
+    EXPECT_TRUE(
+        has(s.out, "Usage : OUTLINST gcodir,symbolsetname,sfodir\n        symbolset = ASCII or ROMAN8\n"));
 
     // No sfodir: the catalogue is found in the current tree (here a subfolder of run).
     s.put("run/deep/k2/fonts.fnx", s.get("k/fonts.fnx"));
@@ -142,7 +157,8 @@ TEST(Outlinst, UsageCatalogueSearchAndStops)
         {"'C:\\gco,nosuch,C:\\k'", "Symbolsetfile \"ssnosuch.fnx\" does not exist\n"},
         {"'C:\\gco,ascii,C:\\none'", "Directory \"C:\\none\\\" for *.sfo files does not exist\n"},
         {"'C:\\gco,ascii,C:\\run'", "Cannot find Fonts.fnx in C:\\run\\ directory\n"},
-        {"'C:\\empty,ascii,C:\\k'", "No *.tdf files in C:\\empty\\ directory\nC:\\empty\\*.tdf file is not found, installation aborted\n"},
+        {"'C:\\empty,ascii,C:\\k'", "No *.tdf files in C:\\empty\\ directory\nC:\\empty\\*.tdf file is not "
+                                    "found, installation aborted\n"},
     };
     std::filesystem::create_directories(s.path("empty"));
     for (const Stop& st : stops) {
@@ -155,9 +171,11 @@ TEST(Outlinst, UsageCatalogueSearchAndStops)
 TEST(Outlinst, JobFileThatCannotBeOpenedEndsWithStatusTwo)
 {
     Install s;
-    int rc = s.run("run", bin("outlinst") + " 'C:\\gco,ascii,C:\\k'", "Delta\n", "KARSEL_FAULT=open:1@001XYZ");
+    int rc =
+        s.run("run", bin("outlinst") + " 'C:\\gco,ascii,C:\\k'", "Delta\n", "KARSEL_FAULT=open:1@001XYZ");
     EXPECT_EQ(rc, 2);
-    EXPECT_TRUE(has(s.get("run/error.log"), "FATAL ERROR (100): *** Cannot open job file \"001xyz\"")) << s.out;
+    EXPECT_TRUE(has(s.get("run/error.log"), "FATAL ERROR (100): *** Cannot open job file \"001xyz\""))
+        << s.out;
     EXPECT_TRUE(has(s.err, "*** OutlInstall aborted")) << s.err;
 }
 
@@ -168,30 +186,42 @@ TEST(Outlinst, FloppyDisketteAfterDiskette)
     Install s;
     std::filesystem::create_directories(s.path("disk1"));
     std::filesystem::create_directories(s.path("disk2"));
-    for (const char* f : {"DELTA.GCO", "DELTA.TDF"}) std::filesystem::copy_file(s.path(std::string("gco/") + f), s.path(std::string("disk1/") + f));
-    for (const char* f : {"EPSILON.GCO", "EPSILON.TDF"}) std::filesystem::copy_file(s.path(std::string("gco/") + f), s.path(std::string("disk2/") + f));
+    for (const char* f : {"DELTA.GCO", "DELTA.TDF"})
+        std::filesystem::copy_file(s.path(std::string("gco/") + f), s.path(std::string("disk1/") + f));
+    for (const char* f : {"EPSILON.GCO", "EPSILON.TDF"})
+        std::filesystem::copy_file(s.path(std::string("gco/") + f), s.path(std::string("disk2/") + f));
     // The last typeface of the second disk is new: asked for.
     s.put("k/OUTLINST.DAT", "");
     std::string out = s.path(".out");
-    std::string script =
-        "wait_for() { for i in $(seq 1 400); do [ \"$(grep -c \"$1\" '" + out + "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n"
-        "wait_for 'Insert Glyphora Typeloom Typeface diskette into drive A' 1\n"
-        "mv '" + s.path("disk1") + "' '" + s.path("floppy") + "'; printf x\n"
-        "wait_for 'Please type font name' 1; printf 'Delta\\n'\n"
-        "wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf Y\n"
-        "wait_for 'Change diskette in drive A' 1\n"
-        "mv '" + s.path("floppy") + "' '" + s.path("disk1") + "'; mv '" + s.path("disk2") + "' '" + s.path("floppy") + "'; printf x\n"
-        "wait_for 'Please type font name' 2; printf 'Eps\\n'\n"
-        "wait_for 'More Glyphora diskettes ? (Y,N)' 2; printf N\n";
+    std::string script = "wait_for() { for i in $(seq 1 400); do [ \"$(grep -c \"$1\" '" + out +
+                         "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n"
+                         "wait_for 'Insert Glyphora Typeloom Typeface diskette into drive A' 1\n"
+                         "mv '" +
+                         s.path("disk1") + "' '" + s.path("floppy") +
+                         "'; printf x\n"
+                         "wait_for 'Please type font name' 1; printf 'Delta\\n'\n"
+                         "wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf Y\n"
+                         "wait_for 'Change diskette in drive A' 1\n"
+                         "mv '" +
+                         s.path("floppy") + "' '" + s.path("disk1") + "'; mv '" + s.path("disk2") + "' '" +
+                         s.path("floppy") +
+                         "'; printf x\n"
+                         "wait_for 'Please type font name' 2; printf 'Eps\\n'\n"
+                         "wait_for 'More Glyphora diskettes ? (Y,N)' 2; printf N\n";
     s.put("feed.sh", script);
-    std::string line = "cd '" + s.path("run") + "' && bash '" + s.path("feed.sh") + "' | env KARSEL_DRIVE_C='" + s.path("") +
-                       "' KARSEL_DRIVE_A='" + s.path("floppy") + "' " + bin("outlinst") + " > '" + out + "' 2> '" + s.path(".err") + "'";
+    std::string line = "cd '" + s.path("run") + "' && bash '" + s.path("feed.sh") +
+                       "' | env KARSEL_DRIVE_C='" + s.path("") + "' KARSEL_DRIVE_A='" + s.path("floppy") +
+                       "' " + bin("outlinst") + " > '" + out + "' 2> '" + s.path(".err") + "'";
     int rc = std::system(line.c_str());
     std::string o = s.get(".out");
     EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << o;
-    EXPECT_TRUE(has(o, "Insert Glyphora Typeloom Typeface diskette into drive A\nPress any key to continue or ESC to abort\n")) << o;
-    EXPECT_TRUE(has(o, "Change diskette in drive A\nPress any key to continue or ESC to abort installation)\n")) << o;
-    EXPECT_TRUE(has(o, "'C:\\K\\Delt.sfo'")) << o;  // found from the roots: the listed name
+    EXPECT_TRUE(has(o, "Insert Glyphora Typeloom Typeface diskette into drive A\nPress any key to continue "
+                       "or ESC to abort\n"))
+        << o;
+    EXPECT_TRUE(
+        has(o, "Change diskette in drive A\nPress any key to continue or ESC to abort installation)\n"))
+        << o;
+    EXPECT_TRUE(has(o, "'C:\\K\\Delt.sfo'")) << o; // found from the roots: the listed name
     EXPECT_TRUE(has(o, "'C:\\K\\Eps0.sfo'")) << o;
     auto recs = catalogue(s, "k/fonts.fnx");
     EXPECT_EQ(recs.size(), 6u);
@@ -207,23 +237,32 @@ TEST(Outlinst, FloppyFontDialogue)
     std::filesystem::copy_file(s.path("gco/DELTA.TDF"), s.path("floppy/DELTA.TDF"));
     s.put("k/OUTLINST.DAT", "");
     std::string out = s.path(".out");
-    std::string script =
-        "wait_for() { for i in $(seq 1 400); do [ \"$(grep -c \"$1\" '" + out + "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n"
-        "wait_for 'Please type font name' 1; mv '" + s.path("floppy") + "' '" + s.path("out") + "'; printf 'Delta\\n'\n"
-        "wait_for 'Gimme a break, close the door and press any key' 1; mv '" + s.path("out") + "' '" + s.path("floppy") + "'; printf x\n"
-        "wait_for 'Put disk 2 of 2 into drive A' 1; cp '" + s.path("gco/DELTA.GCO") + "' '" + s.path("floppy/DELTA.GCO") + "'; printf x\n"
-        "wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf N\n";
+    std::string script = "wait_for() { for i in $(seq 1 400); do [ \"$(grep -c \"$1\" '" + out +
+                         "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n"
+                         "wait_for 'Please type font name' 1; mv '" +
+                         s.path("floppy") + "' '" + s.path("out") +
+                         "'; printf 'Delta\\n'\n"
+                         "wait_for 'Gimme a break, close the door and press any key' 1; mv '" +
+                         s.path("out") + "' '" + s.path("floppy") +
+                         "'; printf x\n"
+                         "wait_for 'Put disk 2 of 2 into drive A' 1; cp '" +
+                         s.path("gco/DELTA.GCO") + "' '" + s.path("floppy/DELTA.GCO") +
+                         "'; printf x\n"
+                         "wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf N\n";
     s.put("feed.sh", script);
-    std::string line = "cd '" + s.path("run") + "' && bash '" + s.path("feed.sh") + "' | env KARSEL_DRIVE_C='" + s.path("") +
-                       "' KARSEL_DRIVE_A='" + s.path("floppy") + "' " + bin("outlinst") + " 'a:,ascii,C:\\k' > '" + out + "' 2> '" +
-                       s.path(".err") + "'";
+    std::string line = "cd '" + s.path("run") + "' && bash '" + s.path("feed.sh") +
+                       "' | env KARSEL_DRIVE_C='" + s.path("") + "' KARSEL_DRIVE_A='" + s.path("floppy") +
+                       "' " + bin("outlinst") + " 'a:,ascii,C:\\k' > '" + out + "' 2> '" + s.path(".err") +
+                       "'";
     int rc = std::system(line.c_str());
     std::string o = s.get(".out");
     EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << o;
-    EXPECT_TRUE(has(o, "Put disk 2 of 2 into drive A\nPress any key to continue or ESC to abort installation)\n")) << o;
+    EXPECT_TRUE(
+        has(o, "Put disk 2 of 2 into drive A\nPress any key to continue or ESC to abort installation)\n"))
+        << o;
     EXPECT_TRUE(has(o, "'C:\\k\\Delt.sfo'")) << o;
     EXPECT_TRUE(has(s.dump("Delt.sfo"), "char 0 id 65 width 600"));
 }
 
-}  // namespace
-}  // namespace karsel::outline::e2e
+} // namespace
+} // namespace karsel::outline::e2e

@@ -14,7 +14,8 @@ namespace karsel::outline::e2e {
 // A built program: from KARSEL_BUILD_DIR, else beside this test program (build/tests/..).
 inline std::string bin(const std::string& name)
 {
-    if (const char* dir = std::getenv("KARSEL_BUILD_DIR"); dir != nullptr && *dir != 0) return std::string(dir) + "/bin/" + name;
+    if (const char* dir = std::getenv("KARSEL_BUILD_DIR"); dir != nullptr && *dir != 0)
+        return std::string(dir) + "/bin/" + name;
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return (self.parent_path().parent_path() / "bin" / name).string();
@@ -22,15 +23,17 @@ inline std::string bin(const std::string& name)
 
 // A scratch folder (mapped as C: in this process too) in which the programs run.
 class Scratch : public karsel::testing::TestFolder {
-public:
+  public:
     // Runs a command line in folder `cwd` (relative to the scratch root) with `env` settings in
     // front and the text `input` on standard input; returns the exit status. Standard output
     // and error land in out and err.
-    int run(const std::string& cwd, const std::string& command, const std::string& input = "", const std::string& env = "")
+    int run(const std::string& cwd, const std::string& command, const std::string& input = "",
+            const std::string& env = "")
     {
         put(".in", input);
-        std::string line = "cd '" + path(cwd) + "' && env KARSEL_DRIVE_C='" + root() + "' " + env + " " + command + " < '" +
-                           path(".in") + "' > '" + path(".out") + "' 2> '" + path(".err") + "'";
+        std::string line = "cd '" + path(cwd) + "' && env KARSEL_DRIVE_C='" + root() + "' " + env + " " +
+                           command + " < '" + path(".in") + "' > '" + path(".out") + "' 2> '" + path(".err") +
+                           "'";
         int rc = std::system(line.c_str());
         out = get(".out");
         err = get(".err");
@@ -40,4 +43,4 @@ public:
     std::string out, err;
 };
 
-}  // namespace karsel::outline::e2e
+} // namespace karsel::outline::e2e

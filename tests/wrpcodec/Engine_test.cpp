@@ -260,3 +260,22 @@ TEST(Engine, MissingSectionBreakAfterAnExactBufferFill)
     }
     EXPECT_TRUE(found);
 }
+
+TEST(Engine, FinishAfterAFailedHeaderNeverWritesOverTheFileStart)
+{
+    // The first write (the header's first section) fails: the header positions stay unknown.
+    EngineRun run;
+    run.file.failWriteAt = 0;
+    EXPECT_EQ(run.begin({}), Signal::Failure);
+    EXPECT_EQ(run.end(), Signal::Failure);
+    EXPECT_EQ(run.engine->status(), kStatusFinishFailed);
+    const Bytes& b = run.file.bytes;
+    EXPECT_EQ(text(b, 0, 5), "SFTSP"); // written where the file stood, nothing patched in
+
+    // Calls before any BeginFile have no file to write to: a record only fills the buffer, the
+    // finish fails, and nothing breaks.
+    EngineRun fresh;
+    EXPECT_EQ(fresh.engine->call(WRP_PUT_RECORD, sampleRecords().data()), Signal::Success);
+    EXPECT_EQ(fresh.end(), Signal::Failure);
+    EXPECT_TRUE(fresh.file.bytes.empty());
+}

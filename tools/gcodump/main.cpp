@@ -29,7 +29,7 @@ struct StderrPort : LogPort {
     void exitProgram(int) override {}
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -41,11 +41,16 @@ int main(int argc, char** argv)
             console::write(kUsage);
             return 0;
         }
-        if (a == "--char" && i + 1 < argc) options.only.push_back(std::atoi(argv[++i]));
-        else if (a == "--no-header") options.header = false;
-        else if (a == "--no-programs") options.programs = false;
-        else if (path.empty()) path = a;
-        else path.clear(), i = argc;
+        if (a == "--char" && i + 1 < argc)
+            options.only.push_back(std::atoi(argv[++i]));
+        else if (a == "--no-header")
+            options.header = false;
+        else if (a == "--no-programs")
+            options.programs = false;
+        else if (path.empty())
+            path = a;
+        else
+            path.clear(), i = argc;
     }
     if (path.empty()) {
         console::writeError(kUsage);
@@ -53,7 +58,8 @@ int main(int argc, char** argv)
     }
     auto data = fontinst::readWholeFile(path);
     if (data.error != dos::err::none) {
-        console::writeError("gcodump: cannot read " + path + " (DOS error " + std::to_string(data.error) + ")\n");
+        console::writeError("gcodump: cannot read " + path + " (DOS error " + std::to_string(data.error) +
+                            ")\n");
         return 1;
     }
     StderrPort port;
@@ -61,7 +67,8 @@ int main(int argc, char** argv)
     MemoryTable memory(log, nullptr);
     BufferFontFile file(data.bytes);
     auto font = loadFont(file, log, memory);
-    if (!font) return 1;
+    if (!font)
+        return 1;
     console::write(dumpFont(*font, data.bytes, options));
     return 0;
 }

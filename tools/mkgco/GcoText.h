@@ -10,8 +10,8 @@
 namespace karsel::outline {
 
 struct GcoTextResult {
-    std::optional<OutlineFont> font;  // laid out, ready to save
-    std::string error;                // "line N: ..." when the text is wrong
+    std::optional<OutlineFont> font; // laid out, ready to save
+    std::string error;               // "line N: ..." when the text is wrong
 };
 
 // Builds a font from its description (the syntax is listed in mkgco's --help).
@@ -20,4 +20,4 @@ struct GcoTextResult {
 // The description language, as mkgco --help shows it.
 [[nodiscard]] std::string_view gcoTextSyntax();
 
-}  // namespace karsel::outline
+} // namespace karsel::outline

@@ -50,12 +50,13 @@ TEST(GcoText, DescriptionListsBack)
     auto font = loadFont(file, log, memory);
     ASSERT_TRUE(font);
     std::string dump = dumpFont(*font, *bytes, {});
-    for (const char* want : {"typeface \"DEMO\"", "name \"Demo Roman\"", "chars 2", "kern 0 1 -30", "track 1 2 3 4",
-                             "char 0 id 65 width 600 at 2", "  move 0 0\n  line 100 0  ; h\n  arc 100 100 256\n",
-                             "  xmin 0\n  xmax 100\n  hier 1\n  hier 2\n",
-                             "  zone x 0 100 flags 2 field 1 mode 1\n  f16 1 0 3\n  zone y 0 50 flags 0 field 0 mode 0\n",
-                             "  move 5 5\n  line 15 5  ; h\n  line 15 15  ; v\n  end\n", "char 1 id 66 width 500",
-                             "  ref 0\n  zone x -5 40000 flags 0 field 0 mode 3\n  const 12.5\n  f19 3 1\n  end\n"})
+    for (const char* want :
+         {"typeface \"DEMO\"", "name \"Demo Roman\"", "chars 2", "kern 0 1 -30", "track 1 2 3 4",
+          "char 0 id 65 width 600 at 2", "  move 0 0\n  line 100 0  ; h\n  arc 100 100 256\n",
+          "  xmin 0\n  xmax 100\n  hier 1\n  hier 2\n",
+          "  zone x 0 100 flags 2 field 1 mode 1\n  f16 1 0 3\n  zone y 0 50 flags 0 field 0 mode 0\n",
+          "  move 5 5\n  line 15 5  ; h\n  line 15 15  ; v\n  end\n", "char 1 id 66 width 500",
+          "  ref 0\n  zone x -5 40000 flags 0 field 0 mode 3\n  const 12.5\n  f19 3 1\n  end\n"})
         EXPECT_NE(dump.find(want), std::string::npos) << want << "\n" << dump;
 }
 
@@ -72,8 +73,9 @@ TEST(GcoText, ErrorsNameTheLine)
         {"char 1 2\n  call nowhere 1", "line 2: no subroutine nowhere"},
         {"char 1 2\n  line 600000 0", "line 2: encoder failure 6"},
     };
-    for (const Case& c : cases) EXPECT_EQ(parseGcoText(c.text).error, c.error) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(parseGcoText(c.text).error, c.error) << c.text;
 }
 
-}  // namespace
-}  // namespace karsel::outline
+} // namespace
+} // namespace karsel::outline

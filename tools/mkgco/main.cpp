@@ -14,7 +14,8 @@ int main(int argc, char** argv)
     // --program writes only the plain outline data after a two-byte start position (0), the
     // input form of the character program fuzz target.
     bool programOnly = argc > 1 && std::string(argv[1]) == "--program";
-    if (programOnly) --argc, ++argv;
+    if (programOnly)
+        --argc, ++argv;
     std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h" || argc != 3) {
         std::string usage = "usage: mkgco [--program] DESCRIPTION OUTPUT\n"
@@ -29,10 +30,12 @@ int main(int argc, char** argv)
     }
     auto text = fontinst::readWholeFile(argv[1]);
     if (text.error != dos::err::none) {
-        console::writeError("mkgco: cannot read " + std::string(argv[1]) + " (DOS error " + std::to_string(text.error) + ")\n");
+        console::writeError("mkgco: cannot read " + std::string(argv[1]) + " (DOS error " +
+                            std::to_string(text.error) + ")\n");
         return 1;
     }
-    auto parsed = parseGcoText(std::string_view(reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size()));
+    auto parsed =
+        parseGcoText(std::string_view(reinterpret_cast<const char*>(text.bytes.data()), text.bytes.size()));
     if (!parsed.font) {
         console::writeError("mkgco: " + std::string(argv[1]) + ": " + parsed.error + "\n");
         return 1;
@@ -49,7 +52,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (dos::Error e = writeWholeFile(argv[2], *bytes); e != dos::err::none) {
-        console::writeError("mkgco: cannot write " + std::string(argv[2]) + " (DOS error " + std::to_string(e) + ")\n");
+        console::writeError("mkgco: cannot write " + std::string(argv[2]) + " (DOS error " +
+                            std::to_string(e) + ")\n");
         return 1;
     }
     return 0;

@@ -145,3 +145,33 @@ TEST(mkmenu, OmittedResourcesAndSharedPicks)
 
 } // namespace
 } // namespace karsel::mkmenu
+
+#include "tools/mkmenu/SeedDump.h"
+
+namespace karsel::mkmenu {
+namespace {
+
+TEST(mkmenu, DumpListsEveryRecordWithItsStrings)
+{
+    const SeedImage image =
+        build("sentence \"File;Save\" template 0\n"
+              "base\nmenu\npick \"T\" data 0102030405060708090a0b0c\n"
+              "tree 700\nmenu\npick \"Save\" desc \"Write \\\"it\\\"\" sentence \"File;Save\" query 3\n");
+    const std::optional<std::string> listing = dumpSeed(image.file);
+    ASSERT_TRUE(listing);
+    for (const char* line : {
+             "sentence 1: key=",
+             "name \"File;Save\"\n",
+             "entry 0: tree id=0,",
+             "command data=0102030405060708090A0B0C\n",
+             "entry 1: tree id=700,",
+             "    pick 1: flags=1028, template word=256,",
+             "query value=3, submenu=65535, hot-key position=1, hot-key character=83,",
+             "      name \"Save\", description \"Write \\034it\\034\"\n",
+         })
+        EXPECT_NE(listing->find(line), std::string::npos) << line << "\n" << *listing;
+    EXPECT_FALSE(dumpSeed(Bytes{1, 2, 3}));
+}
+
+} // namespace
+} // namespace karsel::mkmenu

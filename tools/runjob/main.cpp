@@ -12,13 +12,14 @@ int main(int argc, char** argv)
 {
     std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h" || argc < 2 || argc > 3) {
-        std::string usage = "usage: runjob JOBFILE [SUBSETDIR]\n"
-                            "Runs the jobs of a subset font job file (first line $SO, then [jobN] sections with\n"
-                            "font =, outfile =, csd =, resolution =, rules =, ids =, extents =, hierarchy =,\n"
-                            "kerning_pairs =, track_kerning =). Subset fonts go to SUBSETDIR (default: the\n"
-                            "current directory); reports go to error.log, with the summary at the end.\n"
-                            "Exit status: 0 when nothing was reported, 1 after reports, 2 when the job file\n"
-                            "cannot be opened.\n";
+        std::string usage =
+            "usage: runjob JOBFILE [SUBSETDIR]\n"
+            "Runs the jobs of a subset font job file (first line $SO, then [jobN] sections with\n"
+            "font =, outfile =, csd =, resolution =, rules =, ids =, extents =, hierarchy =,\n"
+            "kerning_pairs =, track_kerning =). Subset fonts go to SUBSETDIR (default: the\n"
+            "current directory); reports go to error.log, with the summary at the end.\n"
+            "Exit status: 0 when nothing was reported, 1 after reports, 2 when the job file\n"
+            "cannot be opened.\n";
         if (argc == 2) {
             console::write(usage);
             return 0;
@@ -27,12 +28,14 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string dir = argc == 3 ? argv[2] : "";
-    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/')
+        dir += '\\';
     DosLogPort port;
     ErrorLog log(port);
     DosGeneratorHost host;
     int status = runJobFile(argv[1], dir, host, log);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     log.summary();
     return log.count() == 0 ? 0 : 1;
 }
