@@ -363,7 +363,7 @@ Item ProgramDecoder::token()
             return (n < 2 || word(pos_ + 1, w1)) && (n < 3 || word(pos_ + 2, w2)) &&
                    (n < 4 || word(pos_ + 3, w3));
         };
-        if (w < 0x4000 || (w >= 0x4000 && w < 0x8000)) {
+        if (w < 0x8000) {
             std::int32_t d = signExtend(w & 0x3FFF, 14);
             it.kind = w < 0x4000 ? kItemHLine : kItemVLine;
             (w < 0x4000 ? x_ : y_) += d;
