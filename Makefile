@@ -27,12 +27,13 @@ test-asan: build-asan
 
 test: test-normal test-asan
 
-# Fuzzing needs clang with libFuzzer (Debian: clang); FUZZ_SECONDS sets the time per target.
+# Fuzzing needs clang with libFuzzer (Debian: clang); FUZZ_SECONDS sets the time per target,
+# FUZZ_JOBS how many run at once, FUZZ_TARGETS which ones (default all).
 fuzz:
 	command -v clang++ >/dev/null || (apt-get update && apt-get install -y clang)
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARSEL_FUZZ=ON -DKARSEL_BENCH=OFF $(CMAKE_FLAGS)
-	cmake --build build-fuzz -j $(JOBS)
-	bash fuzz/run.sh
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	bash fuzz/run.sh $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -33,7 +33,8 @@ endfunction()
 # karsel_fuzz(NAME SOURCES target.cpp DEPS lib1): a fuzz target defines
 # LLVMFuzzerTestOneInput. Normal builds link it with the replay driver and run it over
 # fuzz/corpus/NAME and fuzz/regressions/NAME as a test; with KARSEL_FUZZ it is also built as a
-# libFuzzer binary (build/fuzz/NAME).
+# libFuzzer binary (build/fuzzers/NAME: build/fuzz/ holds the folders' own build trees, whose
+# names may equal a target's).
 function(karsel_fuzz name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(replay_${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/Replay.cpp)
@@ -49,8 +50,9 @@ function(karsel_fuzz name)
     target_link_libraries(fuzz_${name} PRIVATE ${A_DEPS})
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
-    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz
+    set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers
                           OUTPUT_NAME ${name})
+    add_dependencies(fuzzers fuzz_${name})
   endif()
 endfunction()
 

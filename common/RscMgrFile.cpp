@@ -95,13 +95,16 @@ void CloseResourceFile(ObjHandle& h)
     };
     SetFilePos(file, 0);
     note();
-    WriteBytes(file, std::span<const std::uint8_t>(DynObjHeader(h) + rscdesc::header, kRscHeaderSize));
+    // A write after a failed seek would land over the resources: each part is written only
+    // where its seek went well.
+    if (FileStatus() == fstatus::ok)
+        WriteBytes(file, std::span<const std::uint8_t>(DynObjHeader(h) + rscdesc::header, kRscHeaderSize));
     note();
     SetFilePos(file, RscField32(h, rscdesc::directoryOffset));
     note();
     // With no entries this is a write of no bytes, which cuts the file at the directory offset.
     const auto dirBytes = static_cast<std::size_t>(RscField16(h, rscdesc::entryCount)) * kRscEntrySize;
-    WriteBytes(file, std::span<const std::uint8_t>(DynObjElements(h), dirBytes));
+    if (FileStatus() == fstatus::ok) WriteBytes(file, std::span<const std::uint8_t>(DynObjElements(h), dirBytes));
     note();
     CloseFile(file);
     if (failure != fstatus::ok) SetFileStatus(failure);

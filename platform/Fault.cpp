@@ -1,6 +1,8 @@
 // Fault injection rules: parsing the KARSEL_FAULT text and counting operations against them.
 #include "platform/Fault.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <strings.h>
 
@@ -24,6 +26,7 @@ std::optional<Op> opNamed(std::string_view word)
         {"write", Op::write},   {"read", Op::read},     {"seek", Op::seek},
         {"close", Op::close},   {"rename", Op::rename}, {"open", Op::open},
         {"create", Op::create}, {"delete", Op::remove}, {"commit", Op::commit}, {"alloc", Op::alloc},
+        {"kill", Op::kill},
     };
     for (const auto& [n, op] : names)
         if (n == word) return op;
@@ -102,6 +105,31 @@ bool sameName(std::string_view a, std::string_view b)
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
+std::string_view opName(Op op)
+{
+    static constexpr std::string_view names[] = {"write", "read",   "seek",   "close", "rename", "open",
+                                                 "create", "delete", "commit", "alloc", "kill"};
+    return names[static_cast<int>(op)];
+}
+
+// One line per operation into the KARSEL_FAULT_TRACE file, appended and flushed at once so
+// that a run that is killed keeps its trace.
+void trace(Op op, std::string_view name)
+{
+    static FILE* file = [] {
+        const char* path = std::getenv("KARSEL_FAULT_TRACE");
+        return path && *path ? std::fopen(path, "a") : nullptr;
+    }();
+    if (!file) return;
+    const std::string_view word = opName(op);
+    std::fprintf(file, "%.*s %.*s\n", static_cast<int>(word.size()), word.data(), static_cast<int>(name.size()),
+                 name.data());
+    std::fflush(file);
+}
+
+// A kill rule counts file operations of every kind.
+bool counts(const Rule& rule, Op op) { return rule.op == op || (rule.op == Op::kill && op != Op::alloc); }
+
 } // namespace
 
 std::optional<Plan> parse(std::string_view text)
@@ -133,13 +161,16 @@ void reload()
 
 const Rule* hit(Op op, std::string_view hostPath)
 {
+    trace(op, lastComponent(hostPath));
     const Rule* fired = nullptr;
     for (Rule& rule : current().rules) {
-        if (rule.op != op) continue;
+        if (!counts(rule, op)) continue;
         if (!rule.name.empty() && !sameName(rule.name, lastComponent(hostPath))) continue;
         ++rule.seen;
-        if (rule.seen == rule.nth || (rule.andLater && rule.seen > rule.nth))
+        if (rule.seen == rule.nth || (rule.andLater && rule.seen > rule.nth)) {
+            if (rule.op == Op::kill) std::raise(SIGKILL);
             if (!fired) fired = &rule;
+        }
     }
     return fired;
 }

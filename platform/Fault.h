@@ -11,7 +11,13 @@
 //          the others: the DOS error to return (default 5; seek 25, close and commit 31)
 //   @NAME  count only operations on files whose last name component is NAME (any case);
 //          for rename the source name counts
+//   kill   (op) the Nth file operation of any kind ends the process at once with SIGKILL, as a
+//          crash or a power cut would: nothing is flushed, closed or removed
 // Example: KARSEL_FAULT=write:2@INSTX.EXE,close:1+@SETUP.INF
+//
+// KARSEL_FAULT_TRACE names a host file to which every operation the hook sees is appended, one
+// line "op NAME" each (NAME the last name component), so that a test can learn how many
+// positions a sweep has.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +28,7 @@
 
 namespace karsel::fault {
 
-enum class Op : std::uint8_t { write, read, seek, close, rename, open, create, remove, commit, alloc };
+enum class Op : std::uint8_t { write, read, seek, close, rename, open, create, remove, commit, alloc, kill };
 
 struct Rule {
     Op op = Op::write;

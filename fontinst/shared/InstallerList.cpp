@@ -2,6 +2,7 @@
 #include "fontinst/shared/InstallerList.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "fontinst/shared/DosText.h"
 
@@ -128,10 +129,15 @@ std::optional<int> highestFontNumber(std::span<const ListLine> lines)
            })->number;
 }
 
+namespace {
+// The number ten above n; a hostile list may already hold the highest number there is.
+int tenAbove(int n) { return n > INT_MAX - 10 ? INT_MAX : n + 10; }
+}  // namespace
+
 int nextScalableFontNumber(std::span<const ListLine> lines)
 {
     const auto m = highestFontNumber(lines);
-    return (!m || *m < 700) ? 700 : *m + 10;
+    return (!m || *m < 700) ? 700 : tenAbove(*m);
 }
 
 OutlineNumbers::OutlineNumbers(std::span<const ListLine> lines)
@@ -141,7 +147,7 @@ OutlineNumbers::OutlineNumbers(std::span<const ListLine> lines)
 
 int OutlineNumbers::next()
 {
-    highest_ += 10;
+    highest_ = tenAbove(highest_);
     return highest_;
 }
 

@@ -9,6 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace karsel::fontinst;
     const auto lines = readListFile({data, size});
     (void)nextScalableFontNumber(lines);
+    OutlineNumbers numbers(lines);
+    if (numbers.next() < 710) std::abort();
     ListLine add{"NEW.SKF", 'R', 'M', 'N', "New", "New", 700, "NEW0"};
     const auto text = formatListLine(add);
     if (!text) std::abort();
