@@ -25,6 +25,7 @@ namespace {
 struct Arguments {
     std::string program;
     std::string tail;
+    bool cut = false;
 };
 Arguments& arguments()
 {
@@ -42,10 +43,13 @@ void setProgramArguments(int argc, const char* const* argv)
         if (i > 1) a.tail += ' ';
         a.tail += argv[i];
     }
-    if (a.tail.size() > 126) a.tail.resize(126);
+    a.cut = a.tail.size() > 126;
+    if (a.cut) a.tail.resize(126);
 }
 
 std::string commandTail() { return arguments().tail; }
+
+bool commandTailCut() { return arguments().cut; }
 
 std::string programPath() { return arguments().program; }
 

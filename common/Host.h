@@ -23,6 +23,8 @@ void setProgramArguments(int argc, const char* const* argv);
 // The arguments after the program name joined by single blanks, cut at 126 characters: what
 // DOS would hand over as the command tail.
 [[nodiscard]] std::string commandTail();
+// True when the joined arguments were longer than a command tail holds (and were cut).
+[[nodiscard]] bool commandTailCut();
 // The DOS name of the running program (empty before setProgramArguments).
 [[nodiscard]] std::string programPath();
 // Flushes the console and ends the program with the status.

@@ -15,13 +15,14 @@ bins="$top/build-fuzz/fuzzers"
 fuzz_one() {
     local name=$1 bin="$bins/$1"
     local work="$top/build-fuzz/corpus/$name" artifacts="$top/build-fuzz/artifacts/$name"
-    local log="$top/build-fuzz/$name.log"
-    mkdir -p "$work" "$artifacts"
+    local log="$top/build-fuzz/$name.log" scratch="$top/build-fuzz/scratch/$name"
+    mkdir -p "$work" "$artifacts" "$scratch"
     local seeds=()
     [ -d "$top/fuzz/corpus/$name" ] && seeds+=("$top/fuzz/corpus/$name")
     [ -d "$top/fuzz/regressions/$name" ] && seeds+=("$top/fuzz/regressions/$name")
-    "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$artifacts/" "$work" "${seeds[@]}" 2>"$log"
+    # In a folder of its own: some targets write temporary files in the current directory.
+    (cd "$scratch" && exec "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$artifacts/" "$work" "${seeds[@]}" 2>"$log")
     local rc=$?
     local runs units
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")

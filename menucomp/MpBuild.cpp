@@ -12,6 +12,7 @@ namespace karsel::menucomp {
 
 namespace {
 constexpr std::size_t kPathCapacity = 64;
+constexpr std::uint16_t kPathNotFound = 3;  // the DOS error for a path that cannot be used
 constexpr std::size_t kMessageFileBuffer = 256;
 
 enum Message : std::size_t { usage, making, from, done, notMade, fileStatus };
@@ -53,10 +54,14 @@ void RunMpBuild()
 {
     common::CmdLine().Capture();
     const MessageTable messages = LoadMessages();
-    common::String source(kPathCapacity);
-    common::String target(kPathCapacity);
-    common::CmdLine().Argument(1, source);
-    common::CmdLine().Argument(2, target);
+    // Each path is taken whole first: one longer than its field would, once cut, name another
+    // folder or file, so it is reported below instead of used.
+    common::String sourceWord;
+    common::String targetWord;
+    common::CmdLine().Argument(1, sourceWord);
+    common::CmdLine().Argument(2, targetWord);
+    const common::String source(sourceWord.view(), kPathCapacity);
+    const common::String target(targetWord.view(), kPathCapacity);
 
     if (source.empty()) {
         common::WriteString(messages[usage]);
@@ -64,12 +69,20 @@ void RunMpBuild()
     }
     // With no target the .MP file goes into the current directory, which the messages call ".".
     common::WriteString(messages[making]);
-    common::WriteString(target.empty() ? common::String(".") : target);
+    common::WriteString(targetWord.empty() ? common::String(".") : targetWord);
     common::WriteLineEnd();
     common::WriteString(messages[from]);
-    common::WriteString(source);
+    common::WriteString(sourceWord);
     common::WriteLineEnd();
 
+    if (sourceWord.length() > kPathCapacity || targetWord.length() > kPathCapacity) {
+        common::WriteString(messages[notMade]);
+        common::WriteString(sourceWord.length() > kPathCapacity ? sourceWord : targetWord);
+        common::WriteLineEnd();
+        common::WriteString(messages[fileStatus]);
+        common::WriteNumber(kPathNotFound);
+        return;
+    }
     const MpResult result = MakeMpFile(source, target);
     if (result == MpResult::made) {
         common::WriteString(messages[done]);

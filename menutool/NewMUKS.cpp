@@ -75,9 +75,30 @@ void WriteUsage()
     }
 }
 
+namespace {
+
+// A name longer than its field would be cut to the name of another file, or of a file in
+// another folder: it is refused with the message its file would get, and nothing is done.
+bool RefuseLongName(const common::CommandTail& tail)
+{
+    String words[3];
+    for (std::size_t i = 0; i < 3; ++i) tail.Argument(i + 1, words[i]);
+    const bool writeMode = words[2].empty();
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (words[i].length() <= kNameCapacity) continue;
+        const bool opened = i == 0 || (i == 1 && !writeMode);
+        writeFileMessage(opened ? "Cannot open:" : "Cannot create:", words[i].view());
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void RunNewMuks()
 {
     common::CmdLine().Capture();
+    if (RefuseLongName(common::CmdLine())) return;
     const NewMuksArgs a = TakeArguments(common::CmdLine());
     if (a.mode == NewMuksMode::write) {
         if (runWriteMode(a.seed.view(), a.savedSpec.view()) == WriteModeResult::seedNotOpened && a.seed.empty())
