@@ -1,8 +1,19 @@
 # Helpers for the fault and crash sweeps: learn a run's file operations from the fault hook's
 # trace, pick the positions to try, and run a program under one injected fault.
-# Sourced by the sweep scripts; they set BIN and WORK.
+# Sourced by the sweep scripts, which then call `sandbox`.
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# sandbox [TEMPLATE]: BIN names the built programs; a fresh folder WORK (removed at exit)
+# becomes the current directory, and no fault, trace or drive setting comes in from outside.
+sandbox() {
+    BIN="$KARSEL_BUILD_DIR/bin"
+    WORK=$(mktemp -d ${1:+"$1"})
+    # A program that the sweep killed may still be going away; the engine of setup runs on.
+    trap 'sleep 0.1; chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
+    cd "$WORK"
+    unset KARSEL_FAULT KARSEL_FAULT_TRACE KARSEL_DRIVE_A KARSEL_DRIVE_B KARSEL_DRIVE_C KARSEL_SHOW
+}
 
 # trace_ops TRACE CMD...: runs CMD once with the hook tracing into TRACE (created afresh);
 # the command's own status is ignored.
@@ -95,4 +106,34 @@ whole() {
     end=$(tail -c 3 "$HOST/$1" | od -An -c)
     [ "$end" = "$(tail -c 3 "states/$1.new" | od -An -c)" ] || [ "$end" = "$(tail -c 3 "states/$1.old" | od -An -c)" ] ||
         fail "$1 ends short ($2)"
+}
+
+# kill_sweep FRESH RUN STATUS NEWFILE...: FRESH makes the host afresh, RUN runs the installer
+# (execing it last) under the KARSEL_FAULT in force, STATUS is its exit status after a whole
+# run, the NEWFILEs are the replacement files it writes. The run is killed at every operation
+# on them (and the one after each) and at 12 points spread over the rest, then by real signals
+# after sleeps spread over a run's length; after each kill every file of STATE_FILES must be
+# byte for byte one of its states.
+kill_sweep() {
+    local fresh=$1 run=$2 done_status=$3
+    shift 3
+    local p ms f status pid
+    for p in $(kill_positions trace.txt "$@") $(sample "$(grep -vc '^alloc' trace.txt)" 12); do
+        "$fresh"
+        set +e
+        (KARSEL_FAULT="kill:$p" "$run"; exit $?) 2> /dev/null
+        status=$?
+        set -e
+        [ "$status" = 137 ] || [ "$status" = "$done_status" ] || fail "kill:$p: exit $status"
+        for f in $STATE_FILES; do one_of_states "$f" "kill:$p"; done
+    done
+    for ms in 0 8 16 24 32 40 48 56 64 80; do
+        "$fresh"
+        ("$run") &
+        pid=$!
+        sleep "0.$(printf '%03d' "$ms")"
+        kill -KILL "$pid" 2> /dev/null || true
+        wait "$pid" 2> /dev/null || true
+        for f in $STATE_FILES; do one_of_states "$f" "killed after ${ms}ms"; done
+    done
 }

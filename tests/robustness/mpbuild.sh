@@ -5,11 +5,7 @@
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-BIN="$KARSEL_BUILD_DIR/bin"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-cd "$WORK"
-unset KARSEL_FAULT KARSEL_FAULT_TRACE KARSEL_DRIVE_C
+sandbox
 
 "$BIN/mkmenu" "$KARSEL_SOURCE_DIR/demo/karsel.mudesc" karsel.mu
 mkdir out

@@ -13,11 +13,7 @@ set -euo pipefail
 case_name=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-BIN="$KARSEL_BUILD_DIR/bin"
-WORK=$(mktemp -d)
-trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
-cd "$WORK"
-unset KARSEL_FAULT KARSEL_FAULT_TRACE KARSEL_DRIVE_A KARSEL_DRIVE_B
+sandbox
 mkdir c
 C="$WORK/c"
 # in_c CMD...: runs a program with drive C: mapped to the sandbox.

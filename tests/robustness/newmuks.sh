@@ -10,11 +10,7 @@ set -euo pipefail
 case_name=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-BIN="$KARSEL_BUILD_DIR/bin"
-WORK=$(mktemp -d)
-trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
-cd "$WORK"
-unset KARSEL_FAULT KARSEL_FAULT_TRACE KARSEL_DRIVE_C
+sandbox
 
 "$BIN/mkmenu" "$KARSEL_SOURCE_DIR/tests/newmuks-build/seed.mudesc" seed.mu
 cp seed.mu seed.orig

@@ -12,11 +12,7 @@ set -euo pipefail
 case_name=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-BIN="$KARSEL_BUILD_DIR/bin"
-WORK=$(mktemp -d)
-trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
-cd "$WORK"
-unset KARSEL_FAULT KARSEL_FAULT_TRACE KARSEL_DRIVE_A KARSEL_DRIVE_B
+sandbox
 export KARSEL_DRIVE_C="$WORK"
 
 mkdir gco run
@@ -39,12 +35,15 @@ HOST=k
 STATE_FILES="FONTS.FNX OUTLINST.DAT"
 
 # install [FAULT]: one run into a fresh copy of the host, answering "Delta" for the new face.
-install() {
+fresh() {
     rm -rf k run/error.log run/ERROR.LOG
     cp -r host k
+}
+run_outlinst() { cd run && exec "$BIN/outlinst" 'C:\gco,ascii,C:\k' <<< $'Delta\n' > ../screen.txt 2> ../err.txt; }
+install() {
+    fresh
     set +e
-    (cd run && KARSEL_FAULT="${1:-}" "$BIN/outlinst" 'C:\gco,ascii,C:\k' <<< $'Delta\n' > ../screen.txt 2> ../err.txt;
-     exit $?) 2> /dev/null
+    (KARSEL_FAULT="${1:-}" run_outlinst) 2> /dev/null
     status=$?
     set -e
 }
@@ -97,23 +96,7 @@ faults)
     done
     ;;
 kills)
-    for p in $(kill_positions trace.txt tmp.fnx '$LST$.TMP') $(sample "$(grep -vc '^alloc' trace.txt)" 12); do
-        install "kill:$p"
-        [ $status = 137 ] || [ $status = 1 ] || fail "kill:$p: exit $status"
-        one_of_states FONTS.FNX "kill:$p"
-        one_of_states OUTLINST.DAT "kill:$p"
-    done
-    for ms in 0 8 16 24 32 40 48 56 64 80; do
-        rm -rf k
-        cp -r host k
-        (cd run && exec "$BIN/outlinst" 'C:\gco,ascii,C:\k' <<< $'Delta\n' > ../screen.txt 2>&1) &
-        pid=$!
-        sleep "0.$(printf '%03d' $ms)"
-        kill -KILL $pid 2> /dev/null || true
-        wait $pid 2> /dev/null || true
-        one_of_states FONTS.FNX "killed after ${ms}ms"
-        one_of_states OUTLINST.DAT "killed after ${ms}ms"
-    done
+    kill_sweep fresh run_outlinst 1 tmp.fnx '$LST$.TMP'
     ;;
 *)
     fail "unknown case $case_name"

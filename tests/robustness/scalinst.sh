@@ -14,21 +14,18 @@ set -euo pipefail
 case_name=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-BIN="$KARSEL_BUILD_DIR/bin"
-WORK=$(mktemp -d)
-trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
-cd "$WORK"
-unset KARSEL_FAULT KARSEL_FAULT_TRACE KARSEL_DRIVE_A KARSEL_DRIVE_B KARSEL_DRIVE_C
+sandbox
 
 "$BIN/mkpkg" "$KARSEL_SOURCE_DIR/tests/scalinst/data/two-disk.pkg" pk > /dev/null
 ARGS="-b=$WORK/pk/merged,ascii,$WORK/inst"
 FONTS="VER0.SKO ECS0.SKO"
 fresh() { rm -rf inst; cp -r pk/host inst; }
 # install [FAULT]: one batch run into a fresh host directory.
+run_scalinst() { exec "$BIN/scalinst" "$ARGS" > screen.txt 2>&1; }
 install() {
     fresh
     set +e
-    (KARSEL_FAULT="${1:-}" "$BIN/scalinst" "$ARGS" > screen.txt 2>&1; exit $?) 2> /dev/null
+    (KARSEL_FAULT="${1:-}" run_scalinst) 2> /dev/null
     status=$?
     set -e
 }
@@ -106,23 +103,7 @@ faults-catalogue | faults-fonts)
     done
     ;;
 kills)
-    for p in $(kill_positions trace.txt '$FNX$.TMP' '$LST$.TMP') $(sample "$(grep -vc '^alloc' trace.txt)" 12); do
-        install "kill:$p"
-        [ $status = 137 ] || [ $status = 0 ] || fail "kill:$p: exit $status"
-        one_of_states FONTS.FNX "kill:$p"
-        one_of_states SCALINST.DAT "kill:$p"
-    done
-    # Real signals from outside, after sleeps spread over a run's length.
-    for ms in 0 8 16 24 32 40 48 56 64 80; do
-        fresh
-        "$BIN/scalinst" "$ARGS" > screen.txt 2>&1 &
-        pid=$!
-        sleep "0.$(printf '%03d' $ms)"
-        kill -KILL $pid 2> /dev/null || true
-        wait $pid 2> /dev/null || true
-        one_of_states FONTS.FNX "killed after ${ms}ms"
-        one_of_states SCALINST.DAT "killed after ${ms}ms"
-    done
+    kill_sweep fresh run_scalinst 0 '$FNX$.TMP' '$LST$.TMP'
     ;;
 *)
     fail "unknown case $case_name"

@@ -6,11 +6,7 @@
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-BIN="$KARSEL_BUILD_DIR/bin"
-WORK=$(mktemp -d /tmp/ksrXXXXXX)
-trap 'sleep 0.2; rm -rf "$WORK"' EXIT
-cd "$WORK"
-unset KARSEL_FAULT KARSEL_FAULT_TRACE KARSEL_DRIVE_C KARSEL_DRIVE_B KARSEL_SHOW
+sandbox /tmp/ksrXXXXXX
 
 dos_name() { echo "C:${1//\//\\}" | tr a-z A-Z; }
 mkdir -p floppy/BIN windows

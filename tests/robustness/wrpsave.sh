@@ -6,11 +6,7 @@
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-BIN="$KARSEL_BUILD_DIR/bin"
-WORK=$(mktemp -d)
-trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
-cd "$WORK"
-unset KARSEL_FAULT KARSEL_FAULT_TRACE KARSEL_DRIVE_C
+sandbox
 
 "$BIN/mkrecords" --generate 3000 --seed 5 sheet.rec
 printf 'Secret7\n' > pw.txt
