@@ -457,9 +457,7 @@ Error unlock(Handle h, std::uint32_t offset, std::uint32_t length) { return lock
 
 Error remove(std::string_view name)
 {
-    auto p = parse(name);
-    if (!p.ok()) return p.error;
-    auto h = resolve(p.value, true);
+    auto h = lookUp(name, true);
     if (!h.ok()) return h.error;
     if (auto* rule = fault::hit(fault::Op::remove, h.value.path)) return faultError(*rule, err::accessDenied);
     if (!h.value.exists) return err::fileNotFound;
@@ -489,9 +487,7 @@ Error rename(std::string_view from, std::string_view to)
 
 Result<std::uint8_t> getAttributes(std::string_view name)
 {
-    auto p = parse(name);
-    if (!p.ok()) return {0, p.error};
-    auto h = resolve(p.value, false);
+    auto h = lookUp(name, false);
     if (!h.ok()) return {0, h.error};
     if (!h.value.exists) return {0, err::fileNotFound};
     if (h.value.isDirectory) return {attr::directory, err::none};
@@ -500,9 +496,7 @@ Result<std::uint8_t> getAttributes(std::string_view name)
 
 Error setAttributes(std::string_view name, std::uint8_t attributes)
 {
-    auto p = parse(name);
-    if (!p.ok()) return p.error;
-    auto h = resolve(p.value, true);
+    auto h = lookUp(name, true);
     if (!h.ok()) return h.error;
     if (!h.value.exists) return err::fileNotFound;
     if (attributes & (attr::volume | attr::directory)) return err::accessDenied;
