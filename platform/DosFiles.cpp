@@ -340,6 +340,27 @@ Result<std::size_t> write(Handle h, std::span<const std::uint8_t> bytes)
     return writeFd(f->fd, bytes.first(want));
 }
 
+Result<std::size_t> readFully(Handle h, std::span<std::uint8_t> buffer)
+{
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const auto r = read(h, buffer.subspan(got));
+        if (!r.ok()) return {got, r.error};
+        if (r.value == 0) break;
+        got += r.value;
+    }
+    return {got, err::none};
+}
+
+Error writeFully(Handle h, std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty()) return err::none;
+    // One write: a short count is the disk filling up, which a second try would not mend.
+    const auto r = write(h, bytes);
+    if (!r.ok()) return r.error;
+    return r.value == bytes.size() ? err::none : err::writeFault;
+}
+
 Result<std::uint32_t> seek(Handle h, std::int32_t offset, SeekFrom from)
 {
     OpenFile* f = entry(h);
