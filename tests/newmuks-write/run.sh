@@ -2,17 +2,9 @@
 # One scenario of newmuks write mode, run in a fresh folder: ./run.sh CASE
 set -euo pipefail
 case_name=$1
-BIN="$KARSEL_BUILD_DIR/bin"
 SRC="$KARSEL_SOURCE_DIR"
 GOLDEN="$SRC/tests/data/newmuks-write/karsel.spec"
-WORK=$(mktemp -d)
-trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
-cd "$WORK"
-unset KARSEL_FAULT KARSEL_DRIVE_C
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# expect_bytes EXPECTED ACTUAL WHAT: the two files must hold the same bytes.
-expect_bytes() { cmp -s "$1" "$2" || { diff <(od -c "$1") <(od -c "$2") | head -20 >&2; fail "$3"; }; }
+source "$SRC/tests/newmuks/scenario.sh"
 # expect_cannot_open SHOWN WHAT ARGUMENT...: newmuks with these arguments refuses its seed with
 # "Cannot open:" and the name SHOWN, and shows nothing else.
 expect_cannot_open() {
