@@ -18,8 +18,6 @@
 namespace karsel::menutool {
 namespace {
 
-constexpr std::string_view kCannotOpen = "Cannot open:";
-constexpr std::string_view kCannotCreate = "Cannot create:";
 constexpr std::size_t kReadChunk = 4096;
 
 // The whole spec file, or nothing when it cannot be opened.
@@ -49,11 +47,8 @@ void buildNewMenu(SeedMenu& seed, MenuSpecReader& reader, std::string_view newNa
     }
     SAMenuClone clone(seed, *file, [](unsigned m) { showProgress(m, true); });
     const auto menuCount = static_cast<std::uint16_t>(reader.menuCount());
-    bool ok = clone.create(menuCount) && clone.storeNames(reader.menus(), reader.pool()) &&
-              clone.storeDescriptions(reader.menus(), reader.pool()) && clone.prepareMenus() &&
-              clone.writeMenus(reader.menus());
-    ok = ok && file->finish(clone.newHeader(), seed.defaults().bytes());
-    if (!ok) {
+    if (!clone.build(reader.menus(), reader.pool(), menuCount) ||
+        !file->finish(clone.newHeader(), seed.defaults().bytes())) {
         file->discard();
         writeFileMessage(kCannotCreate, newName);
     }

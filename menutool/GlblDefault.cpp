@@ -1,13 +1,15 @@
 // The global defaults record and its upper-case map.
 #include "menutool/GlblDefault.h"
 
+#include "common/INS.h"
+
 namespace karsel::menutool {
 
 UpperCaseMap GlblDefault::plainUpperCaseMap()
 {
     UpperCaseMap map{};
     for (int c = 0; c < 256; ++c)
-        map[c] = static_cast<Byte>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        map[c] = common::InsUpper(static_cast<Byte>(c));
     return map;
 }
 

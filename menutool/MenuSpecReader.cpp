@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/INS.h"
 #include "common/NumConv.h"
 
 namespace karsel::menutool {
@@ -26,7 +27,7 @@ constexpr std::string_view kUnknownSentence = "Unknown Macro Sentence: {/";
 constexpr std::string_view kUnexpected = "Unexpected:";
 constexpr std::string_view kErrorLine = "***** ERROR *****   Line#";
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upperAscii(char c) { return static_cast<char>(common::InsUpper(static_cast<std::uint8_t>(c))); }
 
 }  // namespace
 
@@ -103,7 +104,6 @@ MenuSpecReader::Outcome MenuSpecReader::readTree()
 
 bool MenuSpecReader::parseMenu()
 {
-    ++depth_;
     ++menuCount_;
     if (progress_) progress_(menuCount_);
     if (menuCount_ > kMaxMenus) return fail(kTooComplex);
@@ -114,7 +114,6 @@ bool MenuSpecReader::parseMenu()
         if (!nextToken()) return fail(kUnexpectedEnd);
         if (token_ == ")") {
             if (level.menu.pickCount == 0) return fail(kEmptyMenu);
-            --depth_;
             return true;
         }
         if (!parseItem(level)) return false;

@@ -82,7 +82,6 @@ private:
     bool lastWasCR_ = false;
 
     unsigned menuCount_ = 0;
-    unsigned depth_ = 0;
     unsigned treePicks_ = 0;
     std::unique_ptr<MenuTable> menus_;
     std::unique_ptr<StringPool> pool_;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/INS.h"
 #include "menutool/SAMenuUI.h"
 
 namespace karsel::menutool {
@@ -14,11 +15,6 @@ constexpr std::size_t kNameColumn = 25;
 constexpr std::size_t kQueryColumn = 5;
 constexpr std::size_t kDescriptionIndent = 5;
 constexpr std::size_t kMaxText = 255;
-
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 
 std::string_view actionWord(ExitAction action)
 {
@@ -125,7 +121,7 @@ std::string markHotKey(std::string_view name, std::uint8_t position, std::uint8_
     if (out.empty())
         return out;
     const bool within = position >= 1 && position <= out.size();
-    if (within && static_cast<Byte>(upperAscii(out[position - 1u])) == hotKey) {
+    if (within && common::InsUpper(static_cast<Byte>(out[position - 1u])) == hotKey) {
         if (position > 1)
             out.insert(position - 1u, "~");
         return out;

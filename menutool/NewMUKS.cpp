@@ -1,4 +1,5 @@
-// The NewMUKS main module.
+// The NewMUKS main module: the name normalisation, the three argument words and the mode they
+// select, the usage text, and the run that hands over to write mode or check and build mode.
 #include "menutool/NewMUKS.h"
 
 #include "common/Files.h"

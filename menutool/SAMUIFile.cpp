@@ -60,12 +60,23 @@ std::size_t BlockCache::readAt(std::uint64_t offset, std::span<Byte> out)
     return done;
 }
 
+namespace {
+// A stored string at the start of `bytes`: its length byte, then the compressed text, cut to
+// what `bytes` holds.
+std::string storedString(std::span<const Byte> bytes)
+{
+    if (bytes.empty())
+        return {};
+    const std::size_t stored = std::min<std::size_t>(bytes[0], bytes.size() - 1);
+    return decompressText(bytes.subspan(1, stored), kMaxStoredString);
+}
+} // namespace
+
 std::string stringInSection(std::span<const Byte> section, std::uint16_t id)
 {
     if (id == 0 || id >= section.size())
         return {};
-    const std::size_t stored = std::min<std::size_t>(section[id], section.size() - id - 1);
-    return decompressText(section.subspan(id + 1, stored), kMaxStoredString);
+    return storedString(section.subspan(id));
 }
 
 SeedMenu::SeedMenu(MenuFileSource& source, const MenuFileHeader& header, GlblDefault defaults)
@@ -128,10 +139,7 @@ std::string SeedMenu::getString(StringGroup group, std::uint16_t id)
     const std::uint32_t offset = group == StringGroup::Names ? tree.namesOffset : tree.descriptionsOffset;
     std::array<Byte, 256> buffer{};
     const std::size_t got = source_.readAt(std::uint64_t{offset} + id, buffer);
-    if (got == 0)
-        return {};
-    const std::size_t stored = std::min<std::size_t>(buffer[0], got - 1);
-    return decompressText(std::span<const Byte>(buffer).subspan(1, stored), kMaxStoredString);
+    return storedString(std::span<const Byte>(buffer).first(got));
 }
 
 std::optional<SentenceEntry> SeedMenu::sentenceEntry(std::uint16_t k)

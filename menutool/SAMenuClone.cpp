@@ -192,6 +192,31 @@ void SAMenuClone::applyTemplate(PickRec& pick, MenuRec& menu)
     menu.templateByte = std::max(menu.templateByte, templ.rec.templateByte);
 }
 
+// The stored record of a parsed pick; its sentence's template may raise the menu's template
+// byte. A submenu of the pick's own wins over the template's.
+PickRec SAMenuClone::pickRecord(const PickEntry& p, MenuRec& menu)
+{
+    PickRec pick;
+    pick.flags = exitFlag(p.exitAction);
+    if (p.hasDescription) pick.flags |= kFlagHasDescription;
+    if (p.statusOnly) pick.flags |= kFlagStatusOnly;
+    pick.templateWord = kNoTemplateWord;
+    pick.nameId = p.name;
+    pick.descriptionId = p.description;
+    pick.commandData = {};  // what no template fills stays zero
+    pick.sentenceKey = p.sentenceKey;
+    pick.submenu = kNone;
+    applyTemplate(pick, menu);
+    if (p.submenu != kNone) {
+        pick.submenu = static_cast<std::uint16_t>(p.submenu + n0_);
+        pick.flags |= kFlagSubmenu;
+    }
+    pick.queryValue = p.queryValue;
+    pick.hotKeyPos = p.hotKeyPos;
+    pick.hotKeyChar = p.hotKeyChar;
+    return pick;
+}
+
 bool SAMenuClone::writeMenu(const MenuTable& menus, std::uint16_t m, unsigned depth)
 {
     if (m >= menus.size() || depth > menus.size()) return false;
@@ -205,27 +230,8 @@ bool SAMenuClone::writeMenu(const MenuTable& menus, std::uint16_t m, unsigned de
     std::size_t width = 0;
     Bytes picks;
     for (std::size_t i = 0; i < count; ++i) {
-        const PickEntry& p = menu.picks[i];
-        width = std::max(width, nameWidth(p.name));
-        PickRec pick;
-        pick.flags = exitFlag(p.exitAction);
-        if (p.hasDescription) pick.flags |= kFlagHasDescription;
-        if (p.statusOnly) pick.flags |= kFlagStatusOnly;
-        pick.templateWord = kNoTemplateWord;
-        pick.nameId = p.name;
-        pick.descriptionId = p.description;
-        pick.commandData = {};  // what no template fills stays zero
-        pick.sentenceKey = p.sentenceKey;
-        pick.submenu = kNone;
-        applyTemplate(pick, rec);
-        if (p.submenu != kNone) {
-            pick.submenu = static_cast<std::uint16_t>(p.submenu + n0_);
-            pick.flags |= kFlagSubmenu;
-        }
-        pick.queryValue = p.queryValue;
-        pick.hotKeyPos = p.hotKeyPos;
-        pick.hotKeyChar = p.hotKeyChar;
-        const Bytes encoded = encodePickRec(pick);
+        width = std::max(width, nameWidth(menu.picks[i].name));
+        const Bytes encoded = encodePickRec(pickRecord(menu.picks[i], rec));
         picks.insert(picks.end(), encoded.begin(), encoded.end());
     }
     rec.width = static_cast<std::uint8_t>(width + 1);

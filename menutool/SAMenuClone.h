@@ -87,6 +87,7 @@ private:
     [[nodiscard]] std::size_t nameWidth(std::uint16_t nameId) const;
     [[nodiscard]] const std::optional<LoadedMenu>& templateMenu(std::uint16_t key);
     void applyTemplate(PickRec& pick, MenuRec& menu);
+    [[nodiscard]] PickRec pickRecord(const PickEntry& p, MenuRec& menu);
 
     SeedMenu& seed_;
     MenuFileTarget& target_;

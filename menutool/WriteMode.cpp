@@ -12,10 +12,6 @@
 namespace karsel::menutool {
 namespace {
 
-constexpr std::string_view kCannotOpen = "Cannot open:";
-constexpr std::string_view kCannotCreate = "Cannot create:";
-constexpr std::string_view kCannotWrite = "Cannot write:";
-
 class ScreenOutput final : public SpecOutput {
   public:
     bool write(std::string_view text) override

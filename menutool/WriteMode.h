@@ -15,6 +15,11 @@ enum class WriteModeResult { done, seedNotOpened };
 // and is reported as "Cannot write:".
 WriteModeResult runWriteMode(std::string_view seedName, std::string_view specName);
 
+// The main program's file messages, shared by every mode.
+inline constexpr std::string_view kCannotOpen = "Cannot open:";
+inline constexpr std::string_view kCannotCreate = "Cannot create:";
+inline constexpr std::string_view kCannotWrite = "Cannot write:";
+
 // A main-program message: the literal without its trailing blanks, one blank, the file name
 // and an end of line, on the screen.
 void writeFileMessage(std::string_view literal, std::string_view name);

@@ -165,6 +165,12 @@ struct UniqueFile {
 // Writes the bytes and returns how many were written: fewer than asked, without an error, when
 // the disk is full. Writing no bytes cuts the file at the current position.
 [[nodiscard]] Result<std::size_t> write(Handle h, std::span<const std::uint8_t> bytes);
+// Reads until the buffer is full or the file ends; the bytes read, fewer only at end of file.
+// After a read error the value still counts the bytes read before it.
+[[nodiscard]] Result<std::size_t> readFully(Handle h, std::span<std::uint8_t> buffer);
+// Writes all the bytes; a short write (a full disk) is a write fault (29). No bytes write
+// nothing (unlike write, which would cut the file).
+[[nodiscard]] Error writeFully(Handle h, std::span<const std::uint8_t> bytes);
 enum class SeekFrom : std::uint8_t { start = 0, current = 1, end = 2 };
 // Moves the file position; returns the new position from the start. From the start the offset
 // counts as unsigned.

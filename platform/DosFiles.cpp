@@ -340,6 +340,27 @@ Result<std::size_t> write(Handle h, std::span<const std::uint8_t> bytes)
     return writeFd(f->fd, bytes.first(want));
 }
 
+Result<std::size_t> readFully(Handle h, std::span<std::uint8_t> buffer)
+{
+    std::size_t got = 0;
+    while (got < buffer.size()) {
+        const auto r = read(h, buffer.subspan(got));
+        if (!r.ok()) return {got, r.error};
+        if (r.value == 0) break;
+        got += r.value;
+    }
+    return {got, err::none};
+}
+
+Error writeFully(Handle h, std::span<const std::uint8_t> bytes)
+{
+    if (bytes.empty()) return err::none;
+    // One write: a short count is the disk filling up, which a second try would not mend.
+    const auto r = write(h, bytes);
+    if (!r.ok()) return r.error;
+    return r.value == bytes.size() ? err::none : err::writeFault;
+}
+
 Result<std::uint32_t> seek(Handle h, std::int32_t offset, SeekFrom from)
 {
     OpenFile* f = entry(h);
@@ -436,9 +457,7 @@ Error unlock(Handle h, std::uint32_t offset, std::uint32_t length) { return lock
 
 Error remove(std::string_view name)
 {
-    auto p = parse(name);
-    if (!p.ok()) return p.error;
-    auto h = resolve(p.value, true);
+    auto h = lookUp(name, true);
     if (!h.ok()) return h.error;
     if (auto* rule = fault::hit(fault::Op::remove, h.value.path)) return faultError(*rule, err::accessDenied);
     if (!h.value.exists) return err::fileNotFound;
@@ -468,9 +487,7 @@ Error rename(std::string_view from, std::string_view to)
 
 Result<std::uint8_t> getAttributes(std::string_view name)
 {
-    auto p = parse(name);
-    if (!p.ok()) return {0, p.error};
-    auto h = resolve(p.value, false);
+    auto h = lookUp(name, false);
     if (!h.ok()) return {0, h.error};
     if (!h.value.exists) return {0, err::fileNotFound};
     if (h.value.isDirectory) return {attr::directory, err::none};
@@ -479,9 +496,7 @@ Result<std::uint8_t> getAttributes(std::string_view name)
 
 Error setAttributes(std::string_view name, std::uint8_t attributes)
 {
-    auto p = parse(name);
-    if (!p.ok()) return p.error;
-    auto h = resolve(p.value, true);
+    auto h = lookUp(name, true);
     if (!h.ok()) return h.error;
     if (!h.value.exists) return err::fileNotFound;
     if (attributes & (attr::volume | attr::directory)) return err::accessDenied;

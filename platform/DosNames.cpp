@@ -338,6 +338,13 @@ std::string joinDos(const ParsedName& name)
     return std::string(1, name.drive) + ":\\" + joinDosParts(name.parts);
 }
 
+Result<HostName> lookUp(std::string_view dosName, bool writing)
+{
+    auto p = parse(dosName);
+    if (!p.ok()) return {{}, p.error};
+    return resolve(p.value, writing);
+}
+
 } // namespace detail
 
 using namespace detail;
@@ -371,9 +378,7 @@ Result<std::string> currentDirectory(char letter)
 
 Result<std::string> hostPath(std::string_view dosName)
 {
-    auto p = parse(dosName);
-    if (!p.ok()) return {{}, p.error};
-    auto h = resolve(p.value, false);
+    auto h = lookUp(dosName, false);
     if (!h.ok()) return {{}, h.error};
     return {std::move(h.value.path), err::none};
 }

@@ -46,6 +46,8 @@ struct HostName {
 // Runs the critical-error handler for A: and B: without a diskette, then resolves each
 // component (error 3 for a missing folder on the way).
 [[nodiscard]] Result<HostName> resolve(const ParsedName& name, bool writing);
+// parse, then resolve: for the services that need nothing of a name but its host file.
+[[nodiscard]] Result<HostName> lookUp(std::string_view dosName, bool writing);
 // Only the critical-error path: 0 when the drive's folder is there.
 [[nodiscard]] Error driveReady(char letter, bool writing);
 

@@ -444,6 +444,24 @@ TEST(DosFault, ShortWritesFailingSeeksClosesAndRenames)
     EXPECT_EQ(diskSpace('C').value.freeBytes(), 1024u);
 }
 
+TEST(DosFault, WholeWritesTurnAShortWriteIntoAWriteFault)
+{
+    TestFolder t;
+    t.put("full.dat", "kept");
+    fault::set(*fault::parse("write:2=1@FULL.DAT"));
+    auto h = open("full.dat", access::readWrite);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(writeFully(h.value, {}), 0);  // no bytes: the file is not cut
+    EXPECT_EQ(writeFully(h.value, bytesOf("ab")), 0);
+    EXPECT_EQ(writeFully(h.value, bytesOf("cd")), err::writeFault);
+    ASSERT_EQ(seek(h.value, 0, SeekFrom::start).error, 0);
+    std::uint8_t back[8] = {};
+    const auto got = readFully(h.value, back);
+    EXPECT_TRUE(got.ok());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back), got.value), "abct");  // the last byte of "kept" stays
+    EXPECT_EQ(close(h.value), 0);
+}
+
 TEST(DosFault, ComesFromTheEnvironment)
 {
     TestFolder t;

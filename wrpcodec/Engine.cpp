@@ -6,6 +6,21 @@
 
 namespace karsel::wrp {
 
+namespace {
+// The formula value setting of the begin block: 1 short, 2 none, anything else full.
+FormulaValues formulaValuesOf(std::uint16_t setting)
+{
+    switch (setting) {
+    case 1:
+        return FormulaValues::Short;
+    case 2:
+        return FormulaValues::None;
+    default:
+        return FormulaValues::Full;
+    }
+}
+} // namespace
+
 Signal Engine::beginFile(const WrpBeginBlock& block)
 {
     target_.handle = block.handle;
@@ -36,9 +51,7 @@ Signal Engine::beginFile(const WrpBeginBlock& block)
         target_.services = *dos_;
     checkWord_ = passwordCheckWord(password());
     out_.reset(target_, password(), checkWord_);
-    compressor_.reset({options_.dropEmpty, options_.noFormulaValues      ? FormulaValues::None
-                                           : options_.shortFormulaValues ? FormulaValues::Short
-                                                                         : FormulaValues::Full});
+    compressor_.reset({options_.dropEmpty, formulaValuesOf(block.formula_values)});
     positions_ = writeHeader(out_, options_, checkWord_);
     if (!out_.ok())
         errorFlag_ = true;

@@ -12,6 +12,14 @@
 
 namespace karsel::wrp {
 
+// The record at `at` of a checked file, head included; `at` moves past it.
+[[nodiscard]] inline std::span<const Byte> nextRecord(std::span<const Byte> file, std::size_t& at)
+{
+    const std::span<const Byte> r = file.subspan(at, 4u + loadLE16(file.data() + at + 2));
+    at += r.size();
+    return r;
+}
+
 struct RecordFileCheck {
     std::span<const Byte> file;
     std::vector<std::uint32_t> offsets; // of each record's head
@@ -23,20 +31,13 @@ struct RecordFileCheck {
     // Record i whole, head included, as PutRecord takes it.
     [[nodiscard]] std::span<const Byte> record(std::size_t i) const
     {
-        return file.subspan(offsets[i], 4u + loadLE16(file.data() + offsets[i] + 2));
+        std::size_t at = offsets[i];
+        return nextRecord(file, at);
     }
 };
 
 // Splits and checks a record file; the result refers into `file`. Without keepOffsets only the
 // verdict is kept (walk a checked file with nextRecord()).
 [[nodiscard]] RecordFileCheck checkRecordFile(std::span<const Byte> file, bool keepOffsets = true);
-
-// The record at `at` of a checked file, head included; `at` moves past it.
-[[nodiscard]] inline std::span<const Byte> nextRecord(std::span<const Byte> file, std::size_t& at)
-{
-    const std::span<const Byte> r = file.subspan(at, 4u + loadLE16(file.data() + at + 2));
-    at += r.size();
-    return r;
-}
 
 } // namespace karsel::wrp

@@ -70,54 +70,78 @@ unsigned writeRunOrOne(PayloadBits& bits, unsigned run, unsigned cost)
 
 enum class PassEnd { Done, Ended, OverLimit };
 
-PassEnd automaticPass(std::span<const Byte> text, PayloadBits& bits)
-{
-    CaseMode mode = CaseMode::Plain; // undecided
-    bool atWordStart = true;
-    unsigned lowerCount = 0, wordStartCount = 0;
-    bits.put(3, 0);
-    for (std::size_t i = 0; i < text.size();) {
-        const Byte c = text[i];
+// Follows the letter case of a text for the automatic modes: the mode that fits so far (Plain
+// while no letter has come), until no automatic mode fits any more.
+class CaseTracker {
+  public:
+    // Takes the next character; false when no automatic mode fits the text any more.
+    [[nodiscard]] bool take(Byte c)
+    {
         const bool upper = isUpper(c), lower = isLower(c);
-        if ((upper || lower) && atWordStart)
-            ++wordStartCount;
-        switch (mode) {
+        if ((upper || lower) && atWordStart_)
+            ++wordStartCount_;
+        if (!advance(upper, lower))
+            return false;
+        if (lower)
+            ++lowerCount_;
+        if (c == ' ')
+            atWordStart_ = true;
+        else if (upper || lower)
+            atWordStart_ = false;
+        return true;
+    }
+    // The mode to store; a text without letters is stored as WordUpper.
+    [[nodiscard]] CaseMode mode() const { return mode_ == CaseMode::Plain ? CaseMode::WordUpper : mode_; }
+
+  private:
+    bool advance(bool upper, bool lower)
+    {
+        switch (mode_) {
         case CaseMode::Plain:
             if (upper)
-                mode = CaseMode::WordUpper;
+                mode_ = CaseMode::WordUpper;
             else if (lower)
-                mode = CaseMode::Lower;
+                mode_ = CaseMode::Lower;
             break;
         case CaseMode::Lower:
         case CaseMode::FirstUpper:
             if (upper)
-                return PassEnd::Ended;
+                return false;
             break;
         case CaseMode::Upper:
             if (lower)
-                return PassEnd::Ended;
+                return false;
             break;
         case CaseMode::WordUpper:
-            if (upper && !atWordStart) {
-                if (lowerCount != 0)
-                    return PassEnd::Ended;
-                mode = CaseMode::Upper;
-            } else if (lower && atWordStart) {
-                if (wordStartCount > 2)
-                    return PassEnd::Ended;
-                mode = CaseMode::FirstUpper;
+            if (upper && !atWordStart_) {
+                if (lowerCount_ != 0)
+                    return false;
+                mode_ = CaseMode::Upper;
+            } else if (lower && atWordStart_) {
+                if (wordStartCount_ > 2)
+                    return false;
+                mode_ = CaseMode::FirstUpper;
             }
             break;
         case CaseMode::Explicit:
             break;
         }
-        if (lower)
-            ++lowerCount;
-        if (c == ' ')
-            atWordStart = true;
-        else if (upper || lower)
-            atWordStart = false;
+        return true;
+    }
 
+    CaseMode mode_ = CaseMode::Plain; // undecided
+    bool atWordStart_ = true;
+    unsigned lowerCount_ = 0, wordStartCount_ = 0;
+};
+
+PassEnd automaticPass(std::span<const Byte> text, PayloadBits& bits)
+{
+    CaseTracker cases;
+    bits.put(3, 0);
+    for (std::size_t i = 0; i < text.size();) {
+        const Byte c = text[i];
+        if (!cases.take(c))
+            return PassEnd::Ended;
         const PrefixSymbol s = kCharacterSymbols[c];
         bits.symbol(s);
         i += writeRunOrOne(bits, runAt(text, i), s.length);
@@ -125,7 +149,7 @@ PassEnd automaticPass(std::span<const Byte> text, PayloadBits& bits)
             return PassEnd::OverLimit;
     }
     bits.finish();
-    bits.setMode(mode == CaseMode::Plain ? CaseMode::WordUpper : mode);
+    bits.setMode(cases.mode());
     return PassEnd::Done;
 }
 

@@ -72,6 +72,46 @@ int fail(int status, const std::string& message)
     return status;
 }
 
+// The records handed to the engine one by one into a new OUTPUT; 0 or the exit status.
+int compress(const Arguments& args, const std::string& password, std::span<const Byte> file)
+{
+    const auto out = dos::create(args.output);
+    if (!out.ok())
+        return fail(kExitEngine, args.output + ": " + dosErrorText(out.error));
+
+    CachedOutput cache(out.value);
+    const WrpDosServices services = cache.services();
+    static Engine engine(&services);
+    Bytes passwordBlock{static_cast<Byte>(password.size())};
+    passwordBlock.insert(passwordBlock.end(), password.begin(), password.end());
+    const WrpBeginBlock begin{
+        out.value, static_cast<std::uint16_t>(args.dropEmpty ? 1 : 0),   args.formulaValues,
+        0,         static_cast<std::uint16_t>(password.empty() ? 0 : 1), passwordBlock.data()};
+
+    std::string problem;
+    if (engine.call(WRP_BEGIN_FILE, &begin) != Signal::Success)
+        problem = "writing the header failed";
+    for (std::size_t at = 0, n = 1; problem.empty() && at < file.size(); ++n) {
+        const std::size_t offset = at;
+        if (engine.call(WRP_PUT_RECORD, nextRecord(file, at).data()) != Signal::Success)
+            problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) +
+                      ") failed";
+    }
+    // The closing sections go out even after a failure, as far as the disk allows.
+    const bool finished = engine.call(WRP_END_FILE, nullptr) == Signal::Success;
+    const dos::Error flushed = cache.flush();
+    const dos::Error closed = dos::close(out.value);
+    if (!problem.empty())
+        return fail(kExitEngine, args.output + ": " + problem + "; the file is incomplete");
+    if (!finished)
+        return fail(kExitEngine, args.output + ": writing the closing sections failed");
+    if (flushed != 0)
+        return fail(kExitEngine, args.output + ": " + dosErrorText(flushed) + "; the file is incomplete");
+    if (closed != 0)
+        return fail(kExitEngine, args.output + ": " + dosErrorText(closed));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,41 +141,5 @@ int main(int argc, char** argv)
     if (!check.ok)
         return fail(kExitInput,
                     args.input + ": byte offset " + std::to_string(check.faultOffset) + ": " + check.fault);
-
-    const auto out = dos::create(args.output);
-    if (!out.ok())
-        return fail(kExitEngine, args.output + ": " + dosErrorText(out.error));
-
-    CachedOutput cache(out.value);
-    const WrpDosServices services = cache.services();
-    static Engine engine(&services);
-    Bytes passwordBlock{static_cast<Byte>(password.size())};
-    passwordBlock.insert(passwordBlock.end(), password.begin(), password.end());
-    const WrpBeginBlock begin{
-        out.value, static_cast<std::uint16_t>(args.dropEmpty ? 1 : 0),   args.formulaValues,
-        0,         static_cast<std::uint16_t>(password.empty() ? 0 : 1), passwordBlock.data()};
-
-    std::string problem;
-    if (engine.call(WRP_BEGIN_FILE, &begin) != Signal::Success)
-        problem = "writing the header failed";
-    const std::span<const Byte> file = input.value;
-    for (std::size_t at = 0, n = 1; problem.empty() && at < file.size(); ++n) {
-        const std::size_t offset = at;
-        if (engine.call(WRP_PUT_RECORD, nextRecord(file, at).data()) != Signal::Success)
-            problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) +
-                      ") failed";
-    }
-    // The closing sections go out even after a failure, as far as the disk allows.
-    const bool finished = engine.call(WRP_END_FILE, nullptr) == Signal::Success;
-    const dos::Error flushed = cache.flush();
-    const dos::Error closed = dos::close(out.value);
-    if (!problem.empty())
-        return fail(kExitEngine, args.output + ": " + problem + "; the file is incomplete");
-    if (!finished)
-        return fail(kExitEngine, args.output + ": writing the closing sections failed");
-    if (flushed != 0)
-        return fail(kExitEngine, args.output + ": " + dosErrorText(flushed) + "; the file is incomplete");
-    if (closed != 0)
-        return fail(kExitEngine, args.output + ": " + dosErrorText(closed));
-    return 0;
+    return compress(args, password, input.value);
 }

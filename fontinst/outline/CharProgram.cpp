@@ -2,6 +2,7 @@
 #include "fontinst/outline/CharProgram.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -314,7 +315,7 @@ Item ProgramDecoder::functionItem()
 }
 
 // Reads an edges token (already known by its first word) and the zone header that must follow.
-bool ProgramDecoder::edges(Item& it, std::uint16_t w)
+bool ProgramDecoder::edges(std::uint16_t w)
 {
     bool wide = (w >> 8) == 0xFA || w == 0xFFF1;
     int xCount, yCount;
@@ -336,8 +337,132 @@ bool ProgramDecoder::edges(Item& it, std::uint16_t w)
     xEdges_ = EdgeList{at, xCount, wide};
     yEdges_ = EdgeList{at + per * static_cast<std::uint32_t>(xCount), yCount, wide};
     pos_ = at + per * static_cast<std::uint32_t>(xCount + yCount);
-    (void)it;
     return true;
+}
+
+bool ProgramDecoder::following(int n, std::array<std::uint16_t, 3>& out) const
+{
+    for (int i = 0; i < n; ++i)
+        if (!word(pos_ + 1 + static_cast<std::uint32_t>(i), out[static_cast<std::size_t>(i)]))
+            return false;
+    return true;
+}
+
+// Lines and arcs, short and long; nothing for other tokens.
+std::optional<Item> ProgramDecoder::drawingToken(Item it, std::uint16_t w)
+{
+    std::uint16_t hi = w >> 8;
+    if (w >= 0xE000 && hi != 0xE0 && hi != 0xE1)
+        return std::nullopt;
+    if (w < 0x8000) {
+        (w < 0x4000 ? x_ : y_) += signExtend(w & 0x3FFF, 14);
+        it.kind = w < 0x4000 ? kItemHLine : kItemVLine;
+        it.a = x_, it.b = y_;
+        pos_ += 1;
+        return it;
+    }
+    std::array<std::uint16_t, 3> v{};
+    int words = w < 0xE000 ? 1 : hi == 0xE0 ? 2 : 3;
+    if (!following(words, v))
+        return fail(it, 0);
+    if (w < 0xC000) {
+        x_ += signExtend(w & 0x3FFF, 14);
+        y_ += static_cast<std::int16_t>(v[0]);
+        it.kind = kItemLine;
+    } else if (w < 0xE000) {
+        x_ += signExtend(w & 0x3FF, 10);
+        y_ += signExtend(v[0] & 0x3FF, 10);
+        std::uint32_t d9 = ((std::uint32_t{w} >> 10) & 7) << 6 | ((v[0] >> 10) & 0x3F);
+        it.kind = kItemArc;
+        it.depth = static_cast<std::int32_t>(static_cast<std::uint32_t>(signExtend(d9, 9)) << 23);
+    } else {
+        x_ += wide20(w >> 4, v[0]);
+        y_ += wide20(w, v[1]);
+        it.kind = hi == 0xE0 ? kItemLine : kItemArc;
+        if (hi == 0xE1)
+            it.depth = static_cast<std::int32_t>(std::uint32_t{v[2]} << 16);
+    }
+    it.a = x_, it.b = y_;
+    pos_ += 1 + static_cast<std::uint32_t>(words);
+    return it;
+}
+
+// Move to, point and raw pairs, extents, references and hierarchy values; nothing for other
+// tokens.
+std::optional<Item> ProgramDecoder::valueToken(Item it, std::uint16_t w)
+{
+    std::uint16_t hi = w >> 8;
+    std::array<std::uint16_t, 3> v{};
+    switch (hi) {
+    case 0xF0:
+    case 0xF2:
+    case 0xF5:
+    case 0xF6: {
+        if (!following(2, v))
+            return fail(it, 0);
+        std::int32_t a = wide20(w >> 4, v[0]), b = wide20(w, v[1]);
+        pos_ += 3;
+        it.a = a, it.b = b;
+        if (hi == 0xF0) {
+            x_ = a, y_ = b;
+            it.kind = kItemMove;
+        } else if (hi == 0xF2) {
+            it.kind = kItemPointPair;
+        } else {
+            // Extents deliver their maximum as the next item.
+            it.kind = hi == 0xF5 ? kItemXMin : kItemYMin;
+            pending_ = it;
+            pending_.kind = hi == 0xF5 ? kItemXMax : kItemYMax;
+            pending_.a = b;
+            pendingMax_ = true;
+        }
+        return it;
+    }
+    case 0xF3:
+        if (!following(2, v))
+            return fail(it, 0);
+        it.kind = kItemRawPair;
+        it.a = static_cast<std::int16_t>(v[0]) * 16;
+        it.b = static_cast<std::int16_t>(v[1]) * 16;
+        pos_ += 3;
+        return it;
+    case 0xF4:
+        if (!following(1, v))
+            return fail(it, 0);
+        it.kind = kItemReference;
+        it.a = v[0];
+        pos_ += 2;
+        return it;
+    case 0xF9: {
+        // Hierarchy values: each delivered as one item; the rest of the run waits in the state.
+        int n = w & 0xFF;
+        if (n == 0)
+            return std::nullopt;
+        if (!following(1, v))
+            return fail(it, 0);
+        it.kind = kItemHierarchy;
+        it.a = v[0];
+        hierLeft_ = n - 1;
+        hierPos_ = pos_ + 2;
+        pos_ = hierPos_ + static_cast<std::uint32_t>(hierLeft_);
+        return it;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+// Sets the zone counts and delivers the first zone; nothing when the header has no zones.
+std::optional<Item> ProgramDecoder::zoneHeader(int xCount, int yCount, std::uint32_t words)
+{
+    xZones_ = xCount;
+    yZones_ = yCount;
+    pos_ += words;
+    if (xZones_ > 0)
+        return zone(0);
+    if (yZones_ > 0)
+        return zone(1);
+    return std::nullopt;
 }
 
 Item ProgramDecoder::token()
@@ -357,55 +482,13 @@ Item ProgramDecoder::token()
             return fail(it, expectHeader);
         if (expectHeader == 0 && header)
             return fail(it, 1068); // a zone header needs edges first
+        if (auto d = drawingToken(it, w))
+            return *d;
+        if (auto v = valueToken(it, w))
+            return *v;
 
-        std::uint16_t w1 = 0, w2 = 0, w3 = 0;
-        auto need = [&](int n) {
-            return (n < 2 || word(pos_ + 1, w1)) && (n < 3 || word(pos_ + 2, w2)) &&
-                   (n < 4 || word(pos_ + 3, w3));
-        };
-        if (w < 0x8000) {
-            std::int32_t d = signExtend(w & 0x3FFF, 14);
-            it.kind = w < 0x4000 ? kItemHLine : kItemVLine;
-            (w < 0x4000 ? x_ : y_) += d;
-            it.a = x_, it.b = y_;
-            pos_ += 1;
-            return it;
-        }
-        if (w < 0xC000) {
-            if (!need(2))
-                return fail(it, 0);
-            x_ += signExtend(w & 0x3FFF, 14);
-            y_ += static_cast<std::int16_t>(w1);
-            it.kind = kItemLine, it.a = x_, it.b = y_;
-            pos_ += 2;
-            return it;
-        }
-        if (w < 0xE000) {
-            if (!need(2))
-                return fail(it, 0);
-            x_ += signExtend(w & 0x3FF, 10);
-            y_ += signExtend(w1 & 0x3FF, 10);
-            std::uint32_t d9 = ((std::uint32_t{w} >> 10) & 7) << 6 | ((w1 >> 10) & 0x3F);
-            it.kind = kItemArc, it.a = x_, it.b = y_;
-            it.depth = static_cast<std::int32_t>(static_cast<std::uint32_t>(signExtend(d9, 9)) << 23);
-            pos_ += 2;
-            return it;
-        }
-        switch (hi) {
-        case 0xE0:
-        case 0xE1: {
-            if (!need(hi == 0xE0 ? 3 : 4))
-                return fail(it, 0);
-            x_ += wide20(w >> 4, w1);
-            y_ += wide20(w, w2);
-            it.a = x_, it.b = y_;
-            it.kind = hi == 0xE0 ? kItemLine : kItemArc;
-            if (hi == 0xE1)
-                it.depth = static_cast<std::int32_t>(std::uint32_t{w3} << 16);
-            pos_ += hi == 0xE0 ? 3 : 4;
-            return it;
-        }
-        case 0xE2: {
+        std::array<std::uint16_t, 3> v{};
+        if (hi == 0xE2) {
             std::uint16_t n = w & 0xFF;
             if (n == 0) {
                 pos_ += 1;
@@ -415,112 +498,36 @@ Item ProgramDecoder::token()
                 it.kind = kItemEnd;
                 return it;
             }
-            if (!need(2))
+            if (!following(1, v))
                 return fail(it, 0);
             inSub_ = true;
             subLeft_ = n;
             subReturn_ = pos_ + 2;
-            pos_ = w1;
+            pos_ = v[0];
             continue;
         }
-        case 0xE3:
-            if (w != 0xE300)
-                break;
+        if (w == 0xE300) {
             it.kind = kItemEnd;
             pos_ += 1;
             return it;
-        case 0xF0:
-        case 0xF2:
-        case 0xF5:
-        case 0xF6: {
-            if (!need(3))
-                return fail(it, 0);
-            std::int32_t a = wide20(w >> 4, w1), b = wide20(w, w2);
-            pos_ += 3;
-            it.a = a, it.b = b;
-            if (hi == 0xF0) {
-                x_ = a, y_ = b;
-                it.kind = kItemMove;
-            } else if (hi == 0xF2) {
-                it.kind = kItemPointPair;
-            } else {
-                it.kind = hi == 0xF5 ? kItemXMin : kItemYMin;
-                pending_ = it;
-                pending_.kind = hi == 0xF5 ? kItemXMax : kItemYMax;
-                pending_.a = b;
-                pendingMax_ = true;
-            }
-            return it;
         }
-        case 0xF1:
+        if (hi == 0xF1 || w == 0xF900) { // ignored, and a hierarchy token without values
             pos_ += 1;
             continue;
-        case 0xF3:
-            if (!need(3))
-                return fail(it, 0);
-            it.kind = kItemRawPair;
-            it.a = static_cast<std::int16_t>(w1) * 16;
-            it.b = static_cast<std::int16_t>(w2) * 16;
-            pos_ += 3;
-            return it;
-        case 0xF4:
-            if (!need(2))
-                return fail(it, 0);
-            it.kind = kItemReference;
-            it.a = w1;
-            pos_ += 2;
-            return it;
-        case 0xF7:
-        case 0xFA:
-            if (!edges(it, w))
-                return fail(it, 0);
-            continue;
-        case 0xF8:
-            xZones_ = (w >> 4) & 0xF;
-            yZones_ = w & 0xF;
-            pos_ += 1;
-            if (xZones_ > 0)
-                return zone(0);
-            if (yZones_ > 0)
-                return zone(1);
-            continue;
-        case 0xF9: {
-            // Hierarchy values: each delivered as one item; the token's count is held in the state.
-            int n = w & 0xFF;
-            if (n == 0) {
-                pos_ += 1;
-                continue;
-            }
-            if (!need(2))
-                return fail(it, 0);
-            it.kind = kItemHierarchy;
-            it.a = w1;
-            hierLeft_ = n - 1;
-            hierPos_ = pos_ + 2;
-            pos_ = hierPos_ + static_cast<std::uint32_t>(hierLeft_);
-            return it;
         }
-        case 0xFF:
-            if (w == 0xFFF0 || w == 0xFFF1) {
-                if (!edges(it, w))
-                    return fail(it, 0);
-                continue;
-            }
-            if (w == 0xFFF2) {
-                if (!need(2))
-                    return fail(it, 0);
-                xZones_ = w1 >> 8;
-                yZones_ = w1 & 0xFF;
-                pos_ += 2;
-                if (xZones_ > 0)
-                    return zone(0);
-                if (yZones_ > 0)
-                    return zone(1);
-                continue;
-            }
-            break;
-        default:
-            break;
+        if (hi == 0xF7 || hi == 0xFA || w == 0xFFF0 || w == 0xFFF1) {
+            if (!edges(w))
+                return fail(it, 0);
+            continue;
+        }
+        if (hi == 0xF8 || w == 0xFFF2) {
+            bool counted = w == 0xFFF2;
+            if (counted && !following(1, v))
+                return fail(it, 0);
+            auto z = counted ? zoneHeader(v[0] >> 8, v[0] & 0xFF, 2) : zoneHeader((w >> 4) & 0xF, w & 0xF, 1);
+            if (z)
+                return *z;
+            continue;
         }
         return fail(it, 1073);
     }

@@ -6,7 +6,9 @@
 #include "base/Bytes.h"
 #include "fontinst/outline/ErrorLog.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -86,7 +88,12 @@ class ProgramDecoder {
     Item token();
     Item zone(int axis);
     Item functionItem();
-    bool edges(Item& it, std::uint16_t w);
+    bool edges(std::uint16_t w);
+    // The n words after the current token's first word.
+    bool following(int n, std::array<std::uint16_t, 3>& out) const;
+    std::optional<Item> drawingToken(Item it, std::uint16_t w);
+    std::optional<Item> valueToken(Item it, std::uint16_t w);
+    std::optional<Item> zoneHeader(int xCount, int yCount, std::uint32_t words);
     bool edgeValue(const EdgeList& list, int index, std::int32_t& out) const;
     void readConstant(Item& it, int words);
     void deliver();

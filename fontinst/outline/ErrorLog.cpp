@@ -26,13 +26,13 @@ long long argNumber(const LogArg* arg)
     return 0;
 }
 
-// Formats one conversion spec (flags, width and precision included) with one argument.
-std::string formatOne(std::string spec, char conv, const LogArg* arg)
+// Formats one conversion (its flags, width and precision included) with one argument.
+std::string formatOne(std::string directive, char conv, const LogArg* arg)
 {
     char buf[128];
     if (conv == 's') {
         std::string s = argText(arg);
-        std::snprintf(buf, sizeof buf, (spec + "s").c_str(), s.c_str());
+        std::snprintf(buf, sizeof buf, (directive + "s").c_str(), s.c_str());
         // A long text must not be cut by the buffer.
         if (s.size() >= sizeof buf - 1)
             return s;
@@ -43,10 +43,10 @@ std::string formatOne(std::string spec, char conv, const LogArg* arg)
     case 'd':
     case 'i':
     case 'c':
-        std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), v);
+        std::snprintf(buf, sizeof buf, (directive + "ll" + conv).c_str(), v);
         break;
     default: // u x X o: the value as the unsigned number of its width
-        std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), static_cast<unsigned long long>(v));
+        std::snprintf(buf, sizeof buf, (directive + "ll" + conv).c_str(), static_cast<unsigned long long>(v));
         break;
     }
     return buf;
@@ -84,14 +84,14 @@ std::string formatMessage(std::string_view text, const std::vector<LogArg>& args
             ++i;
             continue;
         }
-        std::string spec = "%";
+        std::string directive = "%";
         std::size_t j = i + 1;
         while (j < text.size() && std::string_view("-+ #0123456789.").find(text[j]) != std::string_view::npos)
-            spec += text[j++];
+            directive += text[j++];
         while (j < text.size() && (text[j] == 'l' || text[j] == 'h'))
             ++j; // width comes from the argument
         if (j >= text.size()) {
-            out += spec;
+            out += directive;
             break;
         }
         char conv = text[j];
@@ -100,7 +100,7 @@ std::string formatMessage(std::string_view text, const std::vector<LogArg>& args
         } else {
             const LogArg* arg = next < args.size() ? &args[next] : nullptr;
             ++next;
-            out += formatOne(spec, conv, arg);
+            out += formatOne(directive, conv, arg);
         }
         i = j;
     }

@@ -115,6 +115,15 @@ private:
         screen.line(indent(kContinueText, 20));
         (void)readOrStop();
     }
+    // Asks for a disk with `request`, the continue text and the quit line, and waits for Enter.
+    void diskPrompt(const std::string& request)
+    {
+        screen.line(request);
+        screen.line();
+        screen.line(indent(kContinueText, 20));
+        screen.quitLine();
+        (void)readOrStop();
+    }
     // Reads lines until one begins with one of the letters; repeats `again` after others.
     char readChoice(std::string_view letters, std::string_view again)
     {
@@ -198,11 +207,7 @@ void Installer::introduction()
 bool Installer::askForDisk(int disk, bool again)
 {
     if (batch_) return false;
-    screen.line(again ? notThisDiskLine(disk) : placeDiskLine(disk, drive_));
-    screen.line();
-    screen.line(indent(kContinueText, 20));
-    screen.quitLine();
-    (void)readOrStop();
+    diskPrompt(again ? notThisDiskLine(disk) : placeDiskLine(disk, drive_));
     return true;
 }
 
@@ -376,11 +381,7 @@ void Installer::copyDisks()
     for (int disk = 1; disk <= pkg_.highestDisk(); ++disk) {
         if (!pkg_.diskNeeded(disk)) continue;
         if (disk > 1 && !batch_) {
-            screen.line(placeDiskLine(disk, drive_));
-            screen.line();
-            screen.line(indent(kContinueText, 20));
-            screen.quitLine();
-            (void)readOrStop();
+            diskPrompt(placeDiskLine(disk, drive_));
             screen.clear();
         }
         screen.line("Working On Disk #" + std::to_string(disk) + " ...");

@@ -12,24 +12,11 @@ namespace {
 // Largest font the 3-byte offsets can describe.
 constexpr std::uint32_t kLargestFont = 0xFFFFFF;
 
-// Reads from the current position until `out` is full or the file ends; the bytes read.
-std::size_t readFully(dos::Handle h, std::span<Byte> out)
-{
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const auto r = dos::read(h, out.subspan(done));
-        if (!r.ok() || r.value == 0)
-            break;
-        done += r.value;
-    }
-    return done;
-}
+// Reads from the current position until `out` is full or the file ends; the bytes read (a read
+// error ends it early, which the callers see as a short file).
+std::size_t readFully(dos::Handle h, std::span<Byte> out) { return dos::readFully(h, out).value; }
 
-bool writeFully(dos::Handle h, std::span<const Byte> bytes)
-{
-    const auto r = dos::write(h, bytes);
-    return r.ok() && r.value == bytes.size();
-}
+bool writeFully(dos::Handle h, std::span<const Byte> bytes) { return dos::writeFully(h, bytes) == dos::err::none; }
 
 // The whole file, or nothing when it cannot be opened; `complete` is false after a short read.
 bool readWholeFile(std::string_view name, Bytes& out, bool& complete)

@@ -117,11 +117,6 @@ inline void storeOffset(Byte* p, std::uint32_t v, AccessKey k)
     p[2] = static_cast<Byte>(v ^ k.high());
 }
 
-[[nodiscard]] inline std::size_t indexCodeLength(std::uint16_t v)
-{
-    return v < 248 ? 1 : 2;
-}
-
 // What went wrong in a font and where (a fixed text, so reporting takes no memory).
 struct FontError {
     const char* what = nullptr;

@@ -5,15 +5,11 @@ namespace karsel::scalable {
 
 void* WorkChain::grab(std::size_t bytes)
 {
-    if (bytes > limit_ - held_) {
-        exhausted_ = true;
+    if (bytes > limit_ - held_)
         return nullptr;
-    }
     auto* raw = static_cast<unsigned char*>(::operator new(kHeaderBytes + bytes, std::nothrow));
-    if (!raw) {
-        exhausted_ = true;
+    if (!raw)
         return nullptr;
-    }
     auto* h = ::new (raw) Header{nullptr, head_, bytes};
     if (head_)
         head_->prev = h;

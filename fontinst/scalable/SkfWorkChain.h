@@ -19,18 +19,16 @@ class WorkChain {
     WorkChain(const WorkChain&) = delete;
     WorkChain& operator=(const WorkChain&) = delete;
 
-    // A zeroed block of `count` values, or an empty span when memory runs out (then
-    // exhausted() is true). A count of 0 gives an empty span and is not a failure.
+    // A zeroed block of `count` values, or an empty span when memory runs out. A count of 0
+    // gives an empty span and is not a failure.
     template <typename T> [[nodiscard]] std::span<T> take(std::size_t count)
     {
         static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
         static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
         if (count == 0)
             return {};
-        if (count > limit_ / sizeof(T)) {
-            exhausted_ = true;
+        if (count > limit_ / sizeof(T))
             return {};
-        }
         void* p = grab(count * sizeof(T));
         if (!p)
             return {};
@@ -44,9 +42,7 @@ class WorkChain {
             drop(block.data());
     }
 
-    [[nodiscard]] bool exhausted() const { return exhausted_; }
     [[nodiscard]] std::size_t blocksHeld() const { return blocks_; }
-    [[nodiscard]] std::size_t bytesHeld() const { return held_; }
     void releaseAll();
 
   private:
@@ -65,7 +61,6 @@ class WorkChain {
     std::size_t held_ = 0;
     std::size_t blocks_ = 0;
     Header* head_ = nullptr;
-    bool exhausted_ = false;
 };
 
 } // namespace karsel::scalable

@@ -63,8 +63,7 @@ int copyBlocks(dos::Handle from, dos::Handle to, bool text)
         const Bytes converted = text ? conv.convert(got) : Bytes();
         const std::span<const Byte> out = text ? std::span<const Byte>(converted) : got;
         if (out.empty()) continue;
-        const auto w = dos::write(to, out);
-        if (!w.ok() || w.value != out.size()) return kCannotWrite;
+        if (dos::writeFully(to, out) != dos::err::none) return kCannotWrite;
     }
 }
 

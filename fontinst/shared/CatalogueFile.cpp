@@ -13,24 +13,10 @@ dos::Error readAll(dos::Handle h, std::size_t maxSize, Bytes& out)
     if (end.value > maxSize) return 8;  // not enough memory
     if (const auto start = dos::seek(h, 0, dos::SeekFrom::start); !start.ok()) return start.error;
     out.resize(end.value);
-    std::size_t got = 0;
-    while (got < out.size()) {
-        const auto r = dos::read(h, std::span<Byte>(out).subspan(got));
-        if (!r.ok()) return r.error;
-        if (r.value == 0) break;
-        got += r.value;
-    }
-    out.resize(got);
+    const auto got = dos::readFully(h, out);
+    if (!got.ok()) return got.error;
+    out.resize(got.value);
     return dos::err::none;
-}
-
-// Writes all bytes; a short write is a full disk (DOS error 29, write fault).
-dos::Error writeAll(dos::Handle h, std::span<const Byte> bytes)
-{
-    if (bytes.empty()) return dos::err::none;
-    const auto r = dos::write(h, bytes);
-    if (!r.ok()) return r.error;
-    return r.value == bytes.size() ? dos::err::none : dos::err::writeFault;
 }
 
 // The steps of a rewrite after the temporary file exists: the two parts written, committed,
@@ -45,8 +31,8 @@ RewriteOutcome finishRewrite(ScopedHandle& temp, std::string_view tempName, std:
                              std::span<const Byte> first, std::span<const Byte> rest)
 {
     RewriteOutcome o;
-    if ((o.error = writeAll(temp.get(), first))) o.failedPart = 1;
-    else if ((o.error = writeAll(temp.get(), rest))) o.failedPart = 2;
+    if ((o.error = dos::writeFully(temp.get(), first))) o.failedPart = 1;
+    else if ((o.error = dos::writeFully(temp.get(), rest))) o.failedPart = 2;
     else if ((o.error = dos::commit(temp.get()))) o.failedPart = 2;
     const dos::Error closed = temp.close();
     if (!o.error && closed) o = {closed, 2};

@@ -25,10 +25,6 @@ struct CharSet {
     std::array<char, 2> charSetId{'X', 'X'};
 
     [[nodiscard]] std::uint16_t count() const { return static_cast<std::uint16_t>(ids.size()); }
-    [[nodiscard]] std::uint16_t lastCode() const
-    {
-        return static_cast<std::uint16_t>(firstCode + ids.size() - 1);
-    }
     // The identifier mapped to code, or kNoCharacter outside the table and in its holes.
     [[nodiscard]] std::int16_t idOf(unsigned code) const;
 };

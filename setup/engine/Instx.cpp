@@ -65,11 +65,7 @@ dos::Error copyFile(const std::string& from, const std::string& to)
         auto r = dos::read(in.value, buf);
         if (!r.ok()) e = r.error;
         if (!r.ok() || r.value == 0) break;
-        auto w = dos::write(out.value, std::span<const std::uint8_t>(buf, r.value));
-        if (!w.ok() || w.value != r.value) {
-            e = w.ok() ? dos::err::writeFault : w.error;
-            break;
-        }
+        if ((e = dos::writeFully(out.value, std::span<const std::uint8_t>(buf, r.value)))) break;
     }
     dos::Error c1 = dos::close(in.value);
     dos::Error c2 = dos::close(out.value);

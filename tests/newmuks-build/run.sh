@@ -2,15 +2,8 @@
 # One scenario of newmuks check and build mode, run in a fresh folder: ./run.sh CASE
 set -euo pipefail
 case_name=$1
-BIN="$KARSEL_BUILD_DIR/bin"
 HERE="$KARSEL_SOURCE_DIR/tests/newmuks-build"
-WORK=$(mktemp -d)
-trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
-cd "$WORK"
-unset KARSEL_FAULT KARSEL_DRIVE_C
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-expect_bytes() { cmp -s "$1" "$2" || { diff <(od -c "$1") <(od -c "$2") | head -30 >&2; fail "$3"; }; }
+source "$KARSEL_SOURCE_DIR/tests/newmuks/scenario.sh"
 # The screen output without the progress characters (each one is followed by a backspace).
 no_progress() { sed -e 's/[|/\\-]\x08//g' "$1"; }
 le16() { od -An -t u2 -j "$2" -N 2 "$1" | tr -d ' '; }

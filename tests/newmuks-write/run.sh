@@ -2,17 +2,18 @@
 # One scenario of newmuks write mode, run in a fresh folder: ./run.sh CASE
 set -euo pipefail
 case_name=$1
-BIN="$KARSEL_BUILD_DIR/bin"
 SRC="$KARSEL_SOURCE_DIR"
 GOLDEN="$SRC/tests/data/newmuks-write/karsel.spec"
-WORK=$(mktemp -d)
-trap 'chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
-cd "$WORK"
-unset KARSEL_FAULT KARSEL_DRIVE_C
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# expect_output EXPECTED ACTUAL_FILE: the bytes must be equal.
-expect_bytes() { cmp -s "$1" "$2" || { diff <(od -c "$1") <(od -c "$2") | head -20 >&2; fail "$3"; }; }
+source "$SRC/tests/newmuks/scenario.sh"
+# expect_cannot_open SHOWN WHAT ARGUMENT...: newmuks with these arguments refuses its seed with
+# "Cannot open:" and the name SHOWN, and shows nothing else.
+expect_cannot_open() {
+    local shown=$1 what=$2
+    shift 2
+    "$BIN/newmuks" "$@" > screen.txt
+    printf 'Cannot open: %s\r\n' "$shown" > expected.txt
+    expect_bytes expected.txt screen.txt "$what"
+}
 
 "$BIN/mkmenu" "$SRC/demo/karsel.mudesc" karsel.mu
 # A seed without tree 700, global defaults or header, and a file that is no resource file.
@@ -44,30 +45,20 @@ progress)
     ;;
 no_seed)
     # The seed extension is forced to .MU, whatever was typed.
-    "$BIN/newmuks" nosuch.dat > screen.txt
-    printf 'Cannot open: nosuch.MU\r\n' > expected.txt
-    expect_bytes expected.txt screen.txt "missing seed"
+    expect_cannot_open nosuch.MU "missing seed" nosuch.dat
     ;;
 read_only)
     cp karsel.mu ro.mu && chmod a-w ro.mu
-    "$BIN/newmuks" ro.mu out.txt > screen.txt
-    printf 'Cannot open: ro.MU\r\n' > expected.txt
-    expect_bytes expected.txt screen.txt "read-only seed"
+    expect_cannot_open ro.MU "read-only seed" ro.mu out.txt
     ;;
 not_resource)
-    "$BIN/newmuks" text.mu > screen.txt
-    printf 'Cannot open: text.MU\r\n' > expected.txt
-    expect_bytes expected.txt screen.txt "not a resource file"
+    expect_cannot_open text.MU "not a resource file" text.mu
     ;;
 no_defaults)
-    "$BIN/newmuks" nodefaults.mu > screen.txt
-    printf 'Cannot open: nodefaults.MU\r\n' > expected.txt
-    expect_bytes expected.txt screen.txt "seed without global defaults"
+    expect_cannot_open nodefaults.MU "seed without global defaults" nodefaults.mu
     ;;
 no_header)
-    "$BIN/newmuks" noheader.mu > screen.txt
-    printf 'Cannot open: noheader.MU\r\n' > expected.txt
-    expect_bytes expected.txt screen.txt "seed without header"
+    expect_cannot_open noheader.MU "seed without header" noheader.mu
     ;;
 cannot_create)
     # The spec file's folder does not exist: the message, then the whole text on the screen.

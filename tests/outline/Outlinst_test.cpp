@@ -179,89 +179,99 @@ TEST(Outlinst, JobFileThatCannotBeOpenedEndsWithStatusTwo)
     EXPECT_TRUE(has(s.err, "*** OutlInstall aborted")) << s.err;
 }
 
-// A floppy run: A: is mapped but its folder appears only after the first prompt; a second
-// diskette follows. The answers wait for the prompts in the program's output.
-TEST(Outlinst, FloppyDisketteAfterDiskette)
+// A floppy run: A: is mapped to the folder "floppy" of the scratch root ($S in the steps). The
+// steps wait for the program's prompts in its output before they answer or swap diskettes.
+int feedFloppy(Install& s, const std::string& args, const std::string& steps)
 {
-    Install s;
-    std::filesystem::create_directories(s.path("disk1"));
-    std::filesystem::create_directories(s.path("disk2"));
-    for (const char* f : {"DELTA.GCO", "DELTA.TDF"})
-        std::filesystem::copy_file(s.path(std::string("gco/") + f), s.path(std::string("disk1/") + f));
-    for (const char* f : {"EPSILON.GCO", "EPSILON.TDF"})
-        std::filesystem::copy_file(s.path(std::string("gco/") + f), s.path(std::string("disk2/") + f));
-    // The last typeface of the second disk is new: asked for.
-    s.put("k/OUTLINST.DAT", "");
     std::string out = s.path(".out");
-    std::string script = "wait_for() { for i in $(seq 1 400); do [ \"$(grep -c \"$1\" '" + out +
-                         "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n"
-                         "wait_for 'Insert Glyphora Typeloom Typeface diskette into drive A' 1\n"
-                         "mv '" +
-                         s.path("disk1") + "' '" + s.path("floppy") +
-                         "'; printf x\n"
-                         "wait_for 'Please type font name' 1; printf 'Delta\\n'\n"
-                         "wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf Y\n"
-                         "wait_for 'Change diskette in drive A' 1\n"
-                         "mv '" +
-                         s.path("floppy") + "' '" + s.path("disk1") + "'; mv '" + s.path("disk2") + "' '" +
-                         s.path("floppy") +
-                         "'; printf x\n"
-                         "wait_for 'Please type font name' 2; printf 'Eps\\n'\n"
-                         "wait_for 'More Glyphora diskettes ? (Y,N)' 2; printf N\n";
-    s.put("feed.sh", script);
+    s.put("feed.sh", "S='" + s.path("") + "'\nwait_for() { for i in $(seq 1 400); do [ \"$(grep -c \"$1\" '" +
+                         out + "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n" + steps);
     std::string line = "cd '" + s.path("run") + "' && bash '" + s.path("feed.sh") +
                        "' | env KARSEL_DRIVE_C='" + s.path("") + "' KARSEL_DRIVE_A='" + s.path("floppy") +
-                       "' " + bin("outlinst") + " > '" + out + "' 2> '" + s.path(".err") + "'";
+                       "' " + bin("outlinst") + " " + args + " > '" + out + "' 2> '" + s.path(".err") + "'";
     int rc = std::system(line.c_str());
-    std::string o = s.get(".out");
-    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << o;
-    EXPECT_TRUE(has(o, "Insert Glyphora Typeloom Typeface diskette into drive A\nPress any key to continue "
-                       "or ESC to abort\n"))
-        << o;
+    s.out = s.get(".out");
+    s.err = s.get(".err");
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+void makeDisk(Install& s, const std::string& disk, std::initializer_list<const char*> files)
+{
+    std::filesystem::create_directories(s.path(disk));
+    for (const char* f : files)
+        std::filesystem::copy_file(s.path(std::string("gco/") + f), s.path(disk + "/" + f));
+}
+
+// The A: folder appears only after the first prompt; a second diskette follows.
+TEST(Outlinst, FloppyDisketteAfterDiskette)
+{
+    Install s("");
+    makeDisk(s, "disk1", {"DELTA.GCO", "DELTA.TDF"});
+    makeDisk(s, "disk2", {"EPSILON.GCO", "EPSILON.TDF"});
+    int rc = feedFloppy(s, "", R"(
+wait_for 'Insert Glyphora Typeloom Typeface diskette into drive A' 1
+mv "${S}disk1" "${S}floppy"; printf x
+wait_for 'Please type font name' 1; printf 'Delta\n'
+wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf Y
+wait_for 'Change diskette in drive A' 1
+mv "${S}floppy" "${S}disk1"; mv "${S}disk2" "${S}floppy"; printf x
+wait_for 'Please type font name' 2; printf 'Eps\n'
+wait_for 'More Glyphora diskettes ? (Y,N)' 2; printf N
+)");
+    EXPECT_EQ(rc, 1) << s.out;
+    EXPECT_TRUE(has(s.out, "Insert Glyphora Typeloom Typeface diskette into drive A\n"
+                           "Press any key to continue or ESC to abort\n"))
+        << s.out;
     EXPECT_TRUE(
-        has(o, "Change diskette in drive A\nPress any key to continue or ESC to abort installation)\n"))
-        << o;
-    EXPECT_TRUE(has(o, "'C:\\K\\Delt.sfo'")) << o; // found from the roots: the listed name
-    EXPECT_TRUE(has(o, "'C:\\K\\Eps0.sfo'")) << o;
-    auto recs = catalogue(s, "k/fonts.fnx");
-    EXPECT_EQ(recs.size(), 6u);
+        has(s.out, "Change diskette in drive A\nPress any key to continue or ESC to abort installation)\n"))
+        << s.out;
+    // No sfodir: the catalogue is found from the roots, under its listed name.
+    EXPECT_TRUE(has(s.out, "'C:\\K\\Delt.sfo'")) << s.out;
+    EXPECT_TRUE(has(s.out, "'C:\\K\\Eps0.sfo'")) << s.out;
+    EXPECT_EQ(catalogue(s, "k/fonts.fnx").size(), 6u);
     EXPECT_TRUE(has(s.dump("Eps0.sfo"), "char 0 id 65 width 600"));
 }
 
-// The font dialogue on a floppy: the diskette is taken out while the job runs ("Gimme a
-// break"), and when it comes back the font is not on it ("Put disk 2 of 2").
+// The font dialogue: the diskette is taken out while the job runs ("Gimme a break"), and when
+// it comes back the font is not on it ("Put disk 2 of 2").
 TEST(Outlinst, FloppyFontDialogue)
 {
-    Install s;
-    std::filesystem::create_directories(s.path("floppy"));
-    std::filesystem::copy_file(s.path("gco/DELTA.TDF"), s.path("floppy/DELTA.TDF"));
-    s.put("k/OUTLINST.DAT", "");
-    std::string out = s.path(".out");
-    std::string script = "wait_for() { for i in $(seq 1 400); do [ \"$(grep -c \"$1\" '" + out +
-                         "')\" -ge \"$2\" ] && return 0; sleep 0.05; done; exit 1; }\n"
-                         "wait_for 'Please type font name' 1; mv '" +
-                         s.path("floppy") + "' '" + s.path("out") +
-                         "'; printf 'Delta\\n'\n"
-                         "wait_for 'Gimme a break, close the door and press any key' 1; mv '" +
-                         s.path("out") + "' '" + s.path("floppy") +
-                         "'; printf x\n"
-                         "wait_for 'Put disk 2 of 2 into drive A' 1; cp '" +
-                         s.path("gco/DELTA.GCO") + "' '" + s.path("floppy/DELTA.GCO") +
-                         "'; printf x\n"
-                         "wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf N\n";
-    s.put("feed.sh", script);
-    std::string line = "cd '" + s.path("run") + "' && bash '" + s.path("feed.sh") +
-                       "' | env KARSEL_DRIVE_C='" + s.path("") + "' KARSEL_DRIVE_A='" + s.path("floppy") +
-                       "' " + bin("outlinst") + " 'a:,ascii,C:\\k' > '" + out + "' 2> '" + s.path(".err") +
-                       "'";
-    int rc = std::system(line.c_str());
-    std::string o = s.get(".out");
-    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << o;
+    Install s("");
+    makeDisk(s, "floppy", {"DELTA.TDF"});
+    int rc = feedFloppy(s, "'a:,ascii,C:\\k'", R"(
+wait_for 'Please type font name' 1; mv "${S}floppy" "${S}out"; printf 'Delta\n'
+wait_for 'Gimme a break, close the door and press any key' 1; mv "${S}out" "${S}floppy"; printf x
+wait_for 'Put disk 2 of 2 into drive A' 1; cp "${S}gco/DELTA.GCO" "${S}floppy/"; printf x
+wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf N
+)");
+    EXPECT_EQ(rc, 1) << s.out;
     EXPECT_TRUE(
-        has(o, "Put disk 2 of 2 into drive A\nPress any key to continue or ESC to abort installation)\n"))
-        << o;
-    EXPECT_TRUE(has(o, "'C:\\k\\Delt.sfo'")) << o;
+        has(s.out, "Put disk 2 of 2 into drive A\nPress any key to continue or ESC to abort installation)\n"))
+        << s.out;
+    EXPECT_TRUE(has(s.out, "'C:\\k\\Delt.sfo'")) << s.out;
     EXPECT_TRUE(has(s.dump("Delt.sfo"), "char 0 id 65 width 600"));
+}
+
+// A diskette without description files is asked for once more; Esc at a prompt ends the run.
+TEST(Outlinst, FloppyPromptsAndEsc)
+{
+    Install s("");
+    makeDisk(s, "floppy", {});
+    int rc = feedFloppy(s, "'a:,ascii,C:\\k'", R"(
+wait_for 'Put disk 1 of 2 into drive A' 1; cp "${S}gco/DELTA.GCO" "${S}gco/DELTA.TDF" "${S}floppy/"; printf x
+wait_for 'Please type font name' 1; printf 'Delta\n'
+wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf n
+)");
+    EXPECT_EQ(rc, 1) << s.out;
+    EXPECT_TRUE(has(s.out, "No *.tdf files in a:\\ directory\nPut disk 1 of 2 into drive A\n")) << s.out;
+    EXPECT_TRUE(s.exists("k/Delt.sfo")) << s.out;
+
+    Install esc("");
+    rc = feedFloppy(esc, "'a:,ascii,C:\\k'", "wait_for 'Insert Glyphora' 1; printf '\\033'\n");
+    EXPECT_EQ(rc, 1) << esc.out;
+    EXPECT_FALSE(has(esc.out, "Making Subset Fonts")) << esc.out;
+    EXPECT_FALSE(esc.exists("run/001xyz"));
+    EXPECT_TRUE(esc.err.empty()) << esc.err;
 }
 
 } // namespace

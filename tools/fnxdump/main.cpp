@@ -1,11 +1,10 @@
 // fnxdump: prints a font catalogue (FONTS.FNX) record by record, for tests and the demo.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
 #include "fontinst/shared/FontCatalogue.h"
+#include "tools/shared/ToolMain.h"
 
 namespace {
 
@@ -32,21 +31,13 @@ std::string fileName(const std::array<karsel::Byte, 8>& f)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (argc != 2) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
+    if (const std::optional<int> status = karsel::tool::checkUsage(argc, argv, 2, kUsage)) return *status;
+    const std::optional<karsel::Bytes> bytes = karsel::tool::readInput(argv[1]);
+    if (!bytes) {
         std::cerr << "fnxdump: cannot open " << argv[1] << "\n";
         return 1;
     }
-    const karsel::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto view = karsel::fontinst::readCatalogue(bytes);
+    const auto view = karsel::fontinst::readCatalogue(*bytes);
     if (!view.ok) {
         std::cerr << "fnxdump: " << argv[1] << ": shorter than a catalogue header\n";
         return 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/INS.h"
 #include "common/RscFormat.h"
 #include "menutool/GlblDefault.h"
 #include "menutool/TextBlock.h"
@@ -126,11 +127,6 @@ struct TreeLayout {
     std::uint16_t menuCount = 0;
 };
 
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 class TreeBuilder {
   public:
     TreeBuilder(const TreeDesc& tree, std::uint16_t firstGlobal, const SentenceLayout& sentences)
@@ -202,7 +198,7 @@ class TreeBuilder {
         r.nameId = out.names.add(p.name);
         r.descriptionId = p.description ? out.descriptions.add(*p.description) : 0;
         r.hotKeyPos = p.hotPos.value_or(1);
-        r.hotKeyChar = p.hotChar.value_or(p.name.empty() ? 0 : static_cast<Byte>(upperAscii(p.name[0])));
+        r.hotKeyChar = p.hotChar.value_or(p.name.empty() ? 0 : common::InsUpper(static_cast<Byte>(p.name[0])));
         r.queryValue = p.query;
         r.templateWord = p.templateWord;
         r.commandData = p.data;

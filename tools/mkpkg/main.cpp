@@ -1,11 +1,10 @@
 // mkpkg: builds typeface package disks and a host directory from a text description.
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 
+#include "platform/HostFiles.h"
 #include "tools/mkpkg/PackageDescription.h"
+#include "tools/shared/ToolMain.h"
 
 namespace {
 
@@ -21,36 +20,25 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::cout << kUsage;
-        return 0;
-    }
-    if (argc != 3) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
+    using namespace karsel;
+    if (const std::optional<int> status = tool::checkUsage(argc, argv, 3, kUsage)) return *status;
+    const std::optional<Bytes> text = tool::readInput(argv[1]);
+    if (!text) {
         std::cerr << "mkpkg: cannot open " << argv[1] << "\n";
         return 1;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto built = karsel::mkpkg::buildPackage(text);
+    const auto built = mkpkg::buildPackage(tool::asText(*text));
     if (!built.ok) {
         std::cerr << "mkpkg: " << argv[1];
         if (built.line > 0) std::cerr << ":" << built.line;
         std::cerr << ": " << built.error << "\n";
         return 1;
     }
-    const std::filesystem::path root(argv[2]);
+    const std::string root(argv[2]);
     for (const auto& [name, bytes] : built.files) {
-        const auto path = root / name;
-        std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            std::cerr << "mkpkg: cannot write " << path.string() << "\n";
+        const std::string path = root + "/" + name;
+        if (!host::makeFolders(path.substr(0, path.rfind('/'))) || !host::writeFile(path, bytes)) {
+            std::cerr << "mkpkg: cannot write " << path << "\n";
             return 1;
         }
     }

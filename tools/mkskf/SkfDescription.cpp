@@ -163,6 +163,14 @@ class Parser {
             out = static_cast<T>(v);
         return e;
     }
+    // An optional header number: given in the description, it replaces the computed value.
+    template <typename T> std::string numberInto(std::string_view t, long long lo, long long hi, std::optional<T>& out)
+    {
+        T v{};
+        std::string e = numberInto(t, lo, hi, v);
+        out = v;
+        return e;
+    }
     static std::string args(const std::vector<std::string_view>& w, std::size_t from, Args& out)
     {
         for (std::size_t i = from; i < w.size(); ++i) {
@@ -235,32 +243,16 @@ std::string Parser::header(const std::vector<std::string_view>& w, std::string_v
         return numberInto(w[1], 24, 4096, f_.privateSize);
     if (k == "units-per-em")
         return numberInto(w[1], 0, 65535, f_.unitsPerEm);
-    if (k == "metric-resolution") {
-        std::uint16_t v = 0;
-        std::string e = numberInto(w[1], 0, 65535, v);
-        f_.metricResolution = v;
-        return e;
-    }
-    if (k == "min-char-buffer") {
-        std::uint16_t v = 0;
-        std::string e = numberInto(w[1], 0, 65535, v);
-        f_.minCharBuffer = v;
-        return e;
-    }
+    if (k == "metric-resolution")
+        return numberInto(w[1], 0, 65535, f_.metricResolution);
+    if (k == "min-char-buffer")
+        return numberInto(w[1], 0, 65535, f_.minCharBuffer);
     if (k == "first")
         return numberInto(w[1], 0, 65535, f_.first);
-    if (k == "layout-count") {
-        std::uint16_t v = 0;
-        std::string e = numberInto(w[1], 0, 65535, v);
-        f_.layoutCount = v;
-        return e;
-    }
-    if (k == "total") {
-        std::uint32_t v = 0;
-        std::string e = numberInto(w[1], 0, 65535, v);
-        f_.total = v;
-        return e;
-    }
+    if (k == "layout-count")
+        return numberInto(w[1], 0, 65535, f_.layoutCount);
+    if (k == "total")
+        return numberInto(w[1], 0, 65535, f_.total);
     if (k == "directory") {
         if (w[1] != "2" && w[1] != "3")
             return "directory takes 2 or 3";

@@ -16,7 +16,13 @@ struct BuildResult {
     Bytes font;
 };
 
-// The description language is documented in docs/scalable-font.md.
+// Builds the font that `description` describes; on failure `ok` is false and `line` and `error`
+// say where and what. The language: one statement per line, `#` starts a comment, numbers
+// decimal or 0x hex, byte strings hex digits. Header statements (first, header-size,
+// private-size, units-per-em, metric-resolution, min-char-buffer, layout-count, total,
+// directory 2|3, format-id, date, layout-name, header-byte, header-text), constraint entries
+// (xconstraint, yconstraint), tracks, the pair block (pairs, then pair lines), and characters
+// in rising index order (char for a simple one, compound followed by its component lines).
 [[nodiscard]] BuildResult buildFont(std::string_view description);
 
 } // namespace karsel::mkskf

@@ -1,10 +1,10 @@
 // mkskf: builds a scalable source font from a text description (a fixture maker).
 #include "tools/mkskf/SkfDescription.h"
 
-#include <fstream>
+#include "platform/HostFiles.h"
+#include "tools/shared/ToolMain.h"
+
 #include <iostream>
-#include <iterator>
-#include <string>
 
 namespace {
 
@@ -18,26 +18,14 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::cout << kUsage;
-        return 0;
+    using namespace karsel;
+    if (const std::optional<int> status = tool::checkUsage(argc, argv, 3, kUsage)) return *status;
+    const std::optional<Bytes> text = tool::readInput(argv[1], true);
+    if (!text) {
+        std::cerr << "mkskf: cannot open " << argv[1] << "\n";
+        return 1;
     }
-    if (argc != 3) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    std::string text;
-    if (std::string(argv[1]) == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(argv[1], std::ios::binary);
-        if (!in) {
-            std::cerr << "mkskf: cannot open " << argv[1] << "\n";
-            return 1;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const karsel::mkskf::BuildResult r = karsel::mkskf::buildFont(text);
+    const mkskf::BuildResult r = mkskf::buildFont(tool::asText(*text));
     if (!r.ok) {
         std::cerr << "mkskf: " << argv[1];
         if (r.line > 0)
@@ -45,9 +33,7 @@ int main(int argc, char** argv)
         std::cerr << ": " << r.error << "\n";
         return 1;
     }
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(r.font.data()), static_cast<std::streamsize>(r.font.size()));
-    if (!out.flush()) {
+    if (!host::writeFile(argv[2], r.font)) {
         std::cerr << "mkskf: cannot write " << argv[2] << "\n";
         return 1;
     }

@@ -1,13 +1,12 @@
 // rscdump: shows a resource file's header and directory, or writes one resource's bytes.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/RscFormat.h"
 #include "tools/rscdump/RscDump.h"
+#include "tools/shared/ToolMain.h"
 
 namespace {
 
@@ -54,12 +53,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string path(args[0]);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::optional<Bytes> read = tool::readInput(path);
+    if (!read) {
         std::cerr << "rscdump: cannot read " << path << "\n";
         return 1;
     }
-    const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Bytes& file = *read;
     if (const std::optional<std::string> why = rscdump::refusal(file, anyKind)) {
         std::cerr << "rscdump: " << path << " is not a resource file: " << *why << "\n";
         return 1;

@@ -1,9 +1,9 @@
 // skfdump: shows a scalable font and checks its consistency; exit status 1 when it is not.
 #include "tools/skfdump/SkfDump.h"
 
-#include <fstream>
+#include "tools/shared/ToolMain.h"
+
 #include <iostream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -37,14 +37,12 @@ int main(int argc, char** argv)
         std::cerr << kUsage;
         return 2;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::optional<karsel::Bytes> font = karsel::tool::readInput(path);
+    if (!font) {
         std::cerr << "skfdump: cannot open " << path << "\n";
         return 1;
     }
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto* bytes = reinterpret_cast<const karsel::Byte*>(data.data());
-    const karsel::skfdump::DumpResult r = karsel::skfdump::dumpFont({bytes, data.size()}, checkOnly);
+    const karsel::skfdump::DumpResult r = karsel::skfdump::dumpFont(*font, checkOnly);
     std::cout << r.text;
     return r.consistent ? 0 : 1;
 }
