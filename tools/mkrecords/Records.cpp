@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/shared/Words.h"
+
 namespace karsel::mkrecords {
 
 namespace {
@@ -89,21 +91,7 @@ void record(ByteWriter& w, std::uint16_t type, std::span<const Byte> data)
 
 namespace {
 
-std::vector<std::string_view> words(std::string_view line)
-{
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-            ++i;
-        if (i > start)
-            out.push_back(line.substr(start, i - start));
-    }
-    return out;
-}
+using karsel::tools::words;
 
 bool address(std::string_view a, std::uint16_t& column, std::uint16_t& row)
 {

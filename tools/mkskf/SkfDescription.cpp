@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "tools/shared/Words.h"
+
 namespace karsel::mkskf {
 
 using namespace karsel::scalable;
@@ -81,22 +83,7 @@ struct FontDesc {
     std::vector<CharDesc> chars;
 };
 
-// Splits a line into words at blanks.
-std::vector<std::string_view> words(std::string_view line)
-{
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-            ++i;
-        if (i > start)
-            out.push_back(line.substr(start, i - start));
-    }
-    return out;
-}
+using karsel::tools::words;
 
 std::optional<long long> number(std::string_view t)
 {
