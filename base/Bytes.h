@@ -14,6 +14,17 @@ namespace karsel {
 using Byte = std::uint8_t;
 using Bytes = std::vector<Byte>;
 
+// The same memory seen as bytes or as text, for formats and files that are text (no copy: the
+// result lives as long as its argument).
+[[nodiscard]] inline std::span<const Byte> asBytes(std::string_view text)
+{
+    return {reinterpret_cast<const Byte*>(text.data()), text.size()};
+}
+[[nodiscard]] inline std::string_view asText(std::span<const Byte> bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 // Unchecked loads and stores: the caller has checked the range.
 inline std::uint16_t loadLE16(const Byte* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::uint32_t loadLE32(const Byte* p)

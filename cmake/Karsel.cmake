@@ -18,7 +18,8 @@ function(karsel_program name)
 endfunction()
 
 # karsel_test(NAME SOURCES x_test.cpp DEPS lib1): one GoogleTest program, its cases listed
-# for ctest when the tests run (not at build time).
+# for ctest when the tests run (not at build time). The cases see KARSEL_BUILD_DIR (the built
+# programs are in its bin/); the listing step flattens a list of settings, so there is just one.
 function(karsel_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -27,7 +28,7 @@ function(karsel_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "KARSEL_SOURCE_DIR=${CMAKE_SOURCE_DIR};KARSEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "KARSEL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
 # karsel_fuzz(NAME SOURCES target.cpp DEPS lib1): a fuzz target defines

@@ -25,11 +25,6 @@ std::uint16_t lookupSentence(std::string_view group, std::string_view command)
     return it == table.end() ? kNone : it->second;
 }
 
-std::span<const Byte> bytesOf(std::string_view text)
-{
-    return {reinterpret_cast<const Byte*>(text.data()), text.size()};
-}
-
 struct Parsed {
     std::unique_ptr<MenuSpecReader> reader;
     MenuSpecReader::Outcome outcome;
@@ -42,7 +37,7 @@ struct Parsed {
 Parsed parse(std::string_view text)
 {
     Parsed p;
-    p.reader = std::make_unique<MenuSpecReader>(bytesOf(text), lookupSentence, kBasicsKey,
+    p.reader = std::make_unique<MenuSpecReader>(asBytes(text), lookupSentence, kBasicsKey,
                                                 [&p](unsigned n) { p.progress.push_back(n); });
     p.outcome = p.reader->readTree();
     return p;

@@ -1,5 +1,6 @@
 // The DOS layer on real temporary folders: name mapping, file services and their error
 // numbers, sharing and locks, find first/next, directories, critical errors and faults.
+#include "base/Bytes.h"
 #include "platform/Bios.h"
 #include "platform/Dos.h"
 #include "platform/Fault.h"
@@ -15,11 +16,6 @@ namespace karsel::dos {
 namespace {
 
 using testing::TestFolder;
-
-std::span<const std::uint8_t> bytesOf(std::string_view s)
-{
-    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
 
 std::string readAll(Handle h)
 {
@@ -108,7 +104,7 @@ TEST(DosFiles, CreateWriteSeekReadClose)
     auto h = create("C:\\OUT.DAT");
     ASSERT_TRUE(h.ok());
     EXPECT_GE(h.value, 5);
-    EXPECT_EQ(write(h.value, bytesOf("hello world")).value, 11u);
+    EXPECT_EQ(write(h.value, asBytes("hello world")).value, 11u);
     EXPECT_EQ(seek(h.value, 0, SeekFrom::end).value, 11u);
     EXPECT_EQ(seek(h.value, 6, SeekFrom::start).value, 6u);
     EXPECT_EQ(readAll(h.value), "world");
@@ -156,7 +152,7 @@ TEST(DosFiles, ErrorNumbers)
         {"rename across drives", rename("rw.txt", "A:\\rw.txt"), err::notSameDevice},
         {"attributes of missing", getAttributes("nosuch").error, err::fileNotFound},
         {"read bad handle", read(200, {}).error, err::invalidHandle},
-        {"write reserved handle", write(3, bytesOf("x")).error, err::invalidHandle},
+        {"write reserved handle", write(3, asBytes("x")).error, err::invalidHandle},
         {"seek bad handle", seek(77, 0, SeekFrom::start).error, err::invalidHandle},
         {"close bad handle", close(999), err::invalidHandle},
     };
@@ -166,7 +162,7 @@ TEST(DosFiles, ErrorNumbers)
     EXPECT_EQ(getAttributes("dir").value, attr::directory);
     auto r = open("rw.txt", access::read);
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(write(r.value, bytesOf("x")).error, err::accessDenied);
+    EXPECT_EQ(write(r.value, asBytes("x")).error, err::accessDenied);
     EXPECT_EQ(close(r.value), 0);
     auto w = open("rw.txt", access::write);
     ASSERT_TRUE(w.ok());
@@ -427,12 +423,12 @@ TEST(DosFault, ShortWritesFailingSeeksClosesAndRenames)
     auto a = create("a.dat");
     auto b = create("b.dat");
     ASSERT_TRUE(a.ok() && b.ok());
-    EXPECT_EQ(write(b.value, bytesOf("bbbbbb")).value, 6u);  // other files do not count
-    EXPECT_EQ(write(a.value, bytesOf("first")).value, 5u);
-    auto shortWrite = write(a.value, bytesOf("second"));
+    EXPECT_EQ(write(b.value, asBytes("bbbbbb")).value, 6u);  // other files do not count
+    EXPECT_EQ(write(a.value, asBytes("first")).value, 5u);
+    auto shortWrite = write(a.value, asBytes("second"));
     EXPECT_TRUE(shortWrite.ok());
     EXPECT_EQ(shortWrite.value, 3u);
-    EXPECT_EQ(write(a.value, bytesOf("third")).value, 5u);
+    EXPECT_EQ(write(a.value, asBytes("third")).value, 5u);
     EXPECT_EQ(seek(a.value, 0, SeekFrom::start).error, err::seekError);
     EXPECT_EQ(seek(a.value, 0, SeekFrom::start).error, 0);
     EXPECT_EQ(close(b.value), err::generalFailure);
@@ -452,8 +448,8 @@ TEST(DosFault, WholeWritesTurnAShortWriteIntoAWriteFault)
     auto h = open("full.dat", access::readWrite);
     ASSERT_TRUE(h.ok());
     EXPECT_EQ(writeFully(h.value, {}), 0);  // no bytes: the file is not cut
-    EXPECT_EQ(writeFully(h.value, bytesOf("ab")), 0);
-    EXPECT_EQ(writeFully(h.value, bytesOf("cd")), err::writeFault);
+    EXPECT_EQ(writeFully(h.value, asBytes("ab")), 0);
+    EXPECT_EQ(writeFully(h.value, asBytes("cd")), err::writeFault);
     ASSERT_EQ(seek(h.value, 0, SeekFrom::start).error, 0);
     std::uint8_t back[8] = {};
     const auto got = readFully(h.value, back);
@@ -469,8 +465,8 @@ TEST(DosFault, ComesFromTheEnvironment)
     fault::reload();
     auto a = create("a.dat");
     ASSERT_TRUE(a.ok());
-    EXPECT_EQ(write(a.value, bytesOf("x")).value, 0u);
-    EXPECT_EQ(write(a.value, bytesOf("y")).value, 0u);
+    EXPECT_EQ(write(a.value, asBytes("x")).value, 0u);
+    EXPECT_EQ(write(a.value, asBytes("y")).value, 0u);
     EXPECT_EQ(close(a.value), 0);
     unsetenv("KARSEL_FAULT");
 }

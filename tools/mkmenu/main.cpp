@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         std::cerr << "mkmenu: cannot read " << argv[1] << "\n";
         return 1;
     }
-    const ParseResult parsed = parseDescription(tool::asText(*text));
+    const ParseResult parsed = parseDescription(asText(*text));
     if (!parsed.description) {
         std::cerr << "mkmenu: " << argv[1] << ": " << parsed.error << "\n";
         return 1;

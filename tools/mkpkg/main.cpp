@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         std::cerr << "mkpkg: cannot open " << argv[1] << "\n";
         return 1;
     }
-    const auto built = mkpkg::buildPackage(tool::asText(*text));
+    const auto built = mkpkg::buildPackage(asText(*text));
     if (!built.ok) {
         std::cerr << "mkpkg: " << argv[1];
         if (built.line > 0) std::cerr << ":" << built.line;

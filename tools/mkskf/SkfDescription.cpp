@@ -541,6 +541,8 @@ class Emitter {
   private:
     Bytes headerBlock() const;
     std::string record(const CharDesc& c, Bytes& out) const;
+    std::string compoundBody(const CharDesc& c, FontWriter& w) const;
+    static std::string simpleBody(const CharDesc& c, Byte format, FontWriter& w);
     std::string constraints(FontWriter& w) const;
     std::string pairs(FontWriter& w) const;
 
@@ -579,12 +581,9 @@ void putValue(FontWriter& w, unsigned code, std::int32_t v)
         w.byte(static_cast<Byte>(v));
 }
 
-std::string Emitter::record(const CharDesc& c, Bytes& out) const
+// The format byte that the fields ask for, unless the description gives one.
+Byte formatOf(const CharDesc& c)
 {
-    ByteWriter bw;
-    FontWriter w(bw, key_);
-    w.word(c.id);
-    w.word(c.width);
     Byte format = 0;
     if (c.compound)
         format |= kCharCompound;
@@ -596,74 +595,95 @@ std::string Emitter::record(const CharDesc& c, Bytes& out) const
         format |= kCharYCount;
     if (!c.compound && c.zoneBytes == 1)
         format |= kCharNarrowZones;
-    format = c.format.value_or(format);
+    return c.format.value_or(format);
+}
+
+std::string Emitter::record(const CharDesc& c, Bytes& out) const
+{
+    ByteWriter bw;
+    FontWriter w(bw, key_);
+    w.word(c.id);
+    w.word(c.width);
+    const Byte format = formatOf(c);
     w.byte(format);
     if (format & kCharExtra) {
         const Bytes extra = c.extra.value_or(Bytes{});
         w.byte(static_cast<Byte>(extra.size()));
         w.bytes(extra);
     }
-    if (format & kCharCompound) {
-        std::size_t next = 0;
-        const unsigned codes[5] = {c.args[0] & 3u, (c.args[0] >> 2) & 3u, (c.args[0] >> 4) & 3u,
-                                   (c.args[1] >> 2) & 3u, (c.args[1] >> 4) & 3u};
-        for (int i = 0; i < 5; ++i) {
-            if (i == 0 || i == 3)
-                w.byte(c.args[i == 0 ? 0 : 1]);
-            if (codes[i] == 3)
-                continue;
-            if (next >= c.values.size())
-                return "compound needs one value per argument that is not absent";
-            putValue(w, codes[i], c.values[next++]);
-        }
-        if (next != c.values.size())
-            return "compound has more values than arguments";
-        for (const ComponentDesc& comp : c.components) {
-            const std::uint32_t rel = comp.ref - f_.first;
-            if (comp.ref < f_.first)
-                return "component refers below the first index";
-            const bool wide = comp.wide || rel >= 256;
-            w.byte(static_cast<Byte>(comp.x.code | (comp.y.code << 2) | (comp.xScale ? kCompXScale : 0) |
-                                     (comp.yScale ? kCompYScale : 0) | (wide ? kCompWideIndex : 0) |
-                                     comp.extraBits));
-            putValue(w, comp.x.code == 0 ? 3 : comp.x.code, comp.x.value);
-            putValue(w, comp.y.code == 0 ? 3 : comp.y.code, comp.y.value);
-            if (comp.xScale)
-                w.word(*comp.xScale);
-            if (comp.yScale)
-                w.word(*comp.yScale);
-            if (wide)
-                w.word(static_cast<std::uint16_t>(rel));
-            else
-                w.byte(static_cast<Byte>(rel));
-        }
-        w.byte(0);
-        w.bytes(c.trailer);
-    } else {
-        const std::vector<std::int16_t> none;
-        const auto& xs = c.xs.value_or(none);
-        const auto& ys = c.ys.value_or(none);
-        if (format & kCharXCount)
-            w.byte(static_cast<Byte>(xs.size()));
-        if (format & kCharYCount)
-            w.byte(static_cast<Byte>(ys.size()));
-        for (const std::int16_t v : xs)
-            w.word(static_cast<std::uint16_t>(v));
-        for (const std::int16_t v : ys)
-            w.word(static_cast<std::uint16_t>(v));
-        const std::size_t zones = zoneIntervals(xs) + zoneIntervals(ys) - 2;
-        if (zones != c.zones.size())
-            return "this character needs " + std::to_string(zones) + " zones";
-        for (const auto& [value, number] : c.zones) {
-            if (format & kCharNarrowZones)
-                w.byte(static_cast<Byte>(value));
-            else
-                w.word(value);
-            w.index(number);
-        }
-        w.bytes(c.outline);
-    }
+    const std::string error = (format & kCharCompound) ? compoundBody(c, w) : simpleBody(c, format, w);
+    if (!error.empty())
+        return error;
     out = bw.take();
+    return {};
+}
+
+// The argument bytes and values, the components, the end byte and the trailer.
+std::string Emitter::compoundBody(const CharDesc& c, FontWriter& w) const
+{
+    std::size_t next = 0;
+    const unsigned codes[5] = {c.args[0] & 3u, (c.args[0] >> 2) & 3u, (c.args[0] >> 4) & 3u,
+                               (c.args[1] >> 2) & 3u, (c.args[1] >> 4) & 3u};
+    for (int i = 0; i < 5; ++i) {
+        if (i == 0 || i == 3)
+            w.byte(c.args[i == 0 ? 0 : 1]);
+        if (codes[i] == 3)
+            continue;
+        if (next >= c.values.size())
+            return "compound needs one value per argument that is not absent";
+        putValue(w, codes[i], c.values[next++]);
+    }
+    if (next != c.values.size())
+        return "compound has more values than arguments";
+    for (const ComponentDesc& comp : c.components) {
+        const std::uint32_t rel = comp.ref - f_.first;
+        if (comp.ref < f_.first)
+            return "component refers below the first index";
+        const bool wide = comp.wide || rel >= 256;
+        w.byte(static_cast<Byte>(comp.x.code | (comp.y.code << 2) | (comp.xScale ? kCompXScale : 0) |
+                                 (comp.yScale ? kCompYScale : 0) | (wide ? kCompWideIndex : 0) |
+                                 comp.extraBits));
+        putValue(w, comp.x.code == 0 ? 3 : comp.x.code, comp.x.value);
+        putValue(w, comp.y.code == 0 ? 3 : comp.y.code, comp.y.value);
+        if (comp.xScale)
+            w.word(*comp.xScale);
+        if (comp.yScale)
+            w.word(*comp.yScale);
+        if (wide)
+            w.word(static_cast<std::uint16_t>(rel));
+        else
+            w.byte(static_cast<Byte>(rel));
+    }
+    w.byte(0);
+    w.bytes(c.trailer);
+    return {};
+}
+
+// The coordinate counts and coordinates, the zones and the outline data.
+std::string Emitter::simpleBody(const CharDesc& c, Byte format, FontWriter& w)
+{
+    const std::vector<std::int16_t> none;
+    const auto& xs = c.xs.value_or(none);
+    const auto& ys = c.ys.value_or(none);
+    if (format & kCharXCount)
+        w.byte(static_cast<Byte>(xs.size()));
+    if (format & kCharYCount)
+        w.byte(static_cast<Byte>(ys.size()));
+    for (const std::int16_t v : xs)
+        w.word(static_cast<std::uint16_t>(v));
+    for (const std::int16_t v : ys)
+        w.word(static_cast<std::uint16_t>(v));
+    const std::size_t zones = zoneIntervals(xs) + zoneIntervals(ys) - 2;
+    if (zones != c.zones.size())
+        return "this character needs " + std::to_string(zones) + " zones";
+    for (const auto& [value, number] : c.zones) {
+        if (format & kCharNarrowZones)
+            w.byte(static_cast<Byte>(value));
+        else
+            w.word(value);
+        w.index(number);
+    }
+    w.bytes(c.outline);
     return {};
 }
 

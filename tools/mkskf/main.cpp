@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         std::cerr << "mkskf: cannot open " << argv[1] << "\n";
         return 1;
     }
-    const mkskf::BuildResult r = mkskf::buildFont(tool::asText(*text));
+    const mkskf::BuildResult r = mkskf::buildFont(asText(*text));
     if (!r.ok) {
         std::cerr << "mkskf: " << argv[1];
         if (r.line > 0)

@@ -25,9 +25,4 @@ std::optional<Bytes> readInput(std::string_view path, bool dashIsInput)
     return dashIsInput && path == "-" ? host::readStandardInput() : host::readFile(path);
 }
 
-std::string_view asText(const Bytes& bytes)
-{
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 } // namespace karsel::tool

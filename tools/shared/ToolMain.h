@@ -17,7 +17,5 @@ namespace karsel::tool {
 
 // The whole input file; "-" is standard input where `dashIsInput`. Nothing when it cannot be read.
 [[nodiscard]] std::optional<Bytes> readInput(std::string_view path, bool dashIsInput = false);
-// The bytes seen as text (a description is read as bytes and parsed as text).
-[[nodiscard]] std::string_view asText(const Bytes& bytes);
 
 } // namespace karsel::tool
