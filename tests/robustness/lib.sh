@@ -10,7 +10,7 @@ sandbox() {
     BIN="$KARSEL_BUILD_DIR/bin"
     WORK=$(mktemp -d ${1:+"$1"})
     # A program that the sweep killed may still be going away; the engine of setup runs on.
-    trap 'sleep 0.1; chmod -R u+w "$WORK"; rm -rf "$WORK"' EXIT
+    trap 'sleep 0.1; { chmod -R u+w "$WORK" && rm -rf "$WORK"; } 2> /dev/null || true' EXIT
     cd "$WORK"
     unset KARSEL_FAULT KARSEL_FAULT_TRACE KARSEL_DRIVE_A KARSEL_DRIVE_B KARSEL_DRIVE_C KARSEL_SHOW
 }
