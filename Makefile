@@ -4,15 +4,26 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build build-asan demo test test-normal test-asan fuzz clean
+.PHONY: all deps build build-asan demo test test-normal test-asan fuzz clean
 
 all: build
 
-build:
+# The build needs a C++20 compiler, CMake, GoogleTest and Google Benchmark. A machine that
+# lacks one of them gets it from Debian's packages (as root); elsewhere the message says what.
+DEPS_MISSING = $(shell command -v cmake >/dev/null || echo cmake; command -v g++ >/dev/null || echo g++; \
+	test -f /usr/include/gtest/gtest.h || echo libgtest-dev; \
+	test -f /usr/include/benchmark/benchmark.h || echo libbenchmark-dev)
+deps:
+ifneq ($(strip $(DEPS_MISSING)),)
+	@echo "installing the build's packages: $(DEPS_MISSING)"
+	apt-get update && apt-get install -y $(DEPS_MISSING) libgmock-dev make
+endif
+
+build: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARSEL_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build build -j $(JOBS)
 
-build-asan:
+build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKARSEL_WERROR=ON -DKARSEL_SANITIZE=ON -DKARSEL_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 
