@@ -14,7 +14,6 @@ namespace karsel::wrp {
 
 // The bytes of a file ("-" = standard input), or the DOS error.
 [[nodiscard]] dos::Result<Bytes> readWholeFile(std::string_view name);
-[[nodiscard]] dos::Error writeWholeFile(std::string_view name, std::span<const Byte> bytes);
 // The first line of a text file (without its line end).
 [[nodiscard]] dos::Result<std::string> readFirstLine(std::string_view name);
 // Engine services that write and seek through the platform's DOS file handles, one DOS call

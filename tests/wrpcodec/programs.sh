@@ -19,7 +19,7 @@ label C1 'Hello world
 number A2 1
 X
 "$BIN/mkrecords" example.txt example.rec || fail "mkrecords example"
-"$BIN/wrpsave" example.rec example.wrp || fail "wrpsave example"
+"$BIN/wrpsave" example.rec example.wrp  # made as EXAMPLE.WRP, as DOS names a new file || fail "wrpsave example"
 # Header (check word at 24-25 left out), the 19-byte record stream at 46, "SFTSP" at 65, the
 # dictionary at 74 (count 0 and "!"), APPTR, the pointer table, the end text and trailer.
 want_head=5a32304e4e4e4e4e4e4e4e59210d0a5a00000000210d0a5a
@@ -28,7 +28,7 @@ want_tail+=3100002e64083e65c7393d941729440030f800
 want_tail+=5346545350210d0a5a000021210d0a5a4150505452210d0a5a0000a0000000
 want_tail+=$(printf 'ef%.0s' $(seq 60))210d0a5a
 want_tail+=2a2a2a2a2a20456e64206f662057525021202a2a2a2a2a210d0a
-got=$(hexof example.wrp)
+got=$(hexof EXAMPLE.WRP)
 [ "${got:0:48}" = "$want_head" ] || fail "worked example header: ${got:0:48}"
 [ "${got:52}" = "$want_tail" ] || fail "worked example after the check word: ${got:52}"
 
@@ -40,14 +40,15 @@ for opts in "" "-e" "-f short" "-f none" "-e -f none"; do
         args=($opts)
         [ $pw = yes ] && args+=(--password-file pw.txt)
         name="round${opts// /}$pw"
+        out="${name^^}.WRP"
         "$BIN/wrpsave" "${args[@]}" sheet.rec "$name.wrp" || { fail "wrpsave $opts $pw"; continue; }
         dargs=()
         [ $pw = yes ] && dargs=(--password-file pw.txt)
-        "$BIN/wrpdump" "${dargs[@]}" -o "$name.rec" "$name.wrp" || { fail "wrpdump $opts $pw"; continue; }
+        "$BIN/wrpdump" "${dargs[@]}" -o "$name.rec" "$out" || { fail "wrpdump $opts $pw"; continue; }
         if [ -z "$opts" ]; then
             cmp -s sheet.rec "$name.rec" || fail "round trip $pw password differs"
         fi
-        head=$(head -c 12 "$name.wrp")
+        head=$(head -c 12 "$out")
         case "$pw$opts" in
             no) [ "$head" = "Z20NNNNNNNNY" ] || fail "options $head" ;;
             yes) [ "$head" = "Z20NNNYNNNNY" ] || fail "options $head" ;;
@@ -59,15 +60,15 @@ for opts in "" "-e" "-f short" "-f none" "-e -f none"; do
     cmp -s "round${opts// /}no.rec" "round${opts// /}yes.rec" || fail "password changes the records ($opts)"
 done
 # Drop-empty leaves out exactly the blank cells (the generator makes no space-only labels).
-"$BIN/wrpdump" round-eno.wrp | grep -q ' blank ' && fail "drop-empty kept a blank"
-"$BIN/wrpdump" roundno.wrp | grep -q ' blank ' || fail "no blank in the listing"
-[ "$(head -c 12 roundyes.wrp)" != "$(head -c 12 roundno.wrp)" ] || fail "password byte"
-cmp -s roundyes.wrp roundno.wrp && fail "enciphered file equals the plain one"
-"$BIN/wrpdump" roundyes.wrp > /dev/null 2> err.txt && fail "enciphered file read without a password"
+"$BIN/wrpdump" ROUND-ENO.WRP | grep -q ' blank ' && fail "drop-empty kept a blank"
+"$BIN/wrpdump" ROUNDNO.WRP | grep -q ' blank ' || fail "no blank in the listing"
+[ "$(head -c 12 ROUNDYES.WRP)" != "$(head -c 12 ROUNDNO.WRP)" ] || fail "password byte"
+cmp -s ROUNDYES.WRP ROUNDNO.WRP && fail "enciphered file equals the plain one"
+"$BIN/wrpdump" ROUNDYES.WRP > /dev/null 2> err.txt && fail "enciphered file read without a password"
 grep -q "password" err.txt || fail "no password message: $(cat err.txt)"
 
 # The listing names cells by address.
-"$BIN/wrpdump" example.wrp > list.txt || fail "listing"
+"$BIN/wrpdump" EXAMPLE.WRP > list.txt || fail "listing"
 grep -q '^C1 *label *"'"'"'Hello world"' list.txt || fail "listing: $(cat list.txt)"
 grep -q '^A2 *number *1 ' list.txt || fail "listing number"
 
@@ -79,7 +80,7 @@ for f in truncated past; do
     rc=$?
     [ $rc -eq 2 ] || fail "$f: status $rc"
     grep -q "byte offset 11" err.txt || fail "$f: message $(cat err.txt)"
-    [ -e $f.wrp ] && fail "$f: output made"
+    ls | grep -qi "^$f.wrp" && fail "$f: output made"
 done
 echo keep > old.wrp
 "$BIN/wrpsave" past.rec old.wrp 2> /dev/null
@@ -95,9 +96,9 @@ rc=$?
 grep -q "full.wrp" err.txt || fail "disk full message: $(cat err.txt)"
 
 # --- damaged worksheets: a clear message, status 1, no crash
-head -c 100 example.wrp > cut.wrp
+head -c 100 EXAMPLE.WRP > cut.wrp
 printf 'garbage' > junk.wrp
-cp roundno.wrp flipped.wrp
+cp ROUNDNO.WRP flipped.wrp
 printf '\xff\xff\xff\xff' | dd of=flipped.wrp bs=1 seek=300 conv=notrunc 2> /dev/null
 for f in cut junk flipped; do
     "$BIN/wrpdump" $f.wrp > /dev/null 2> err.txt
