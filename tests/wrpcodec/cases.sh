@@ -31,6 +31,11 @@ done <<'TABLE'
 empty-byte-string/one-cell-end   |  | 0 |
 empty-byte-string/cell-end-short |  | 0 |
 empty-byte-string/empty-label    |  | 0 |
+text-record-tail/padded-text     |  | 0 |
+coordinate-range/range-row-8192  |  | 0 |
+coordinate-range/cell-row-8192   |  | 0 |
+negative-type/opaque-8041        |  | 0 |
+password-15/sheet                | --password-file pw15.txt | 1 | the password is too long
 TABLE
 
 [ $failures -eq 0 ] && echo "every worksheet case passed"
