@@ -72,7 +72,8 @@ case_requests() {
     run "$BIN/newmuks" -h
     expect "newmuks -h" 0 "Cannot open: -h.MU" ""
     run "$BIN/mpbuild" -h
-    expect "mpbuild -h" 0 "Making .MP on path: ." ""
+    expect "mpbuild -h" 0 "Making .MP on path: " ""
+    grep -q "^From: -h" out.txt || fail "mpbuild -h did not take -h as the source"
     run "$BIN/outlinst" '?'
     expect "outlinst ?" 1 "Glyphora Typeloom Typeface Installer V1.0" ""
     grep -q "^Usage : OUTLINST gcodir,symbolsetname,sfodir" out.txt || fail "outlinst ?: no usage"
