@@ -1,5 +1,6 @@
 // mkgco: builds a compressed outline font from a readable description.
 #include "fontinst/outline/DosFileIo.h"
+#include "platform/HostFiles.h"
 #include "tools/mkgco/GcoText.h"
 #include "tools/shared/ToolMain.h"
 
@@ -36,8 +37,8 @@ int build(int argc, char** argv)
     }
     if (!bytes)
         return tool::fail("the format identifier must begin with C2. or be C1.0");
-    if (dos::Error e = writeWholeFile(argv[2], *bytes); e != dos::err::none)
-        return tool::fail("cannot write " + std::string(argv[2]) + " (DOS error " + std::to_string(e) + ")");
+    if (!host::writeFile(argv[2], *bytes))
+        return tool::fail("cannot write " + std::string(argv[2]));
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Console.h"
 #include "tools/shared/ToolMain.h"
 #include "tools/wrpdump/WrpReader.h"
+#include "platform/HostFiles.h"
 #include "wrpcodec/HostFiles.h"
 
 #include <string>
@@ -55,9 +56,8 @@ int dump(int argc, char** argv)
         console::write(wrpdump::listing(*result.file));
         return 0;
     }
-    const dos::Error e = wrp::writeWholeFile(output, wrpdump::toRecordFile(result.file->records));
-    if (e != 0)
-        return fail(output + ": " + wrp::dosErrorText(e));
+    if (!host::writeFile(output, wrpdump::toRecordFile(result.file->records)))
+        return fail(output + ": cannot be written");
     return 0;
 }
 
