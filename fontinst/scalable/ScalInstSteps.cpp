@@ -1,6 +1,8 @@
 // Pre-checks, registration, subsetting, header completion and catalogue insertion.
 #include "fontinst/scalable/ScalInstSteps.h"
 
+#include "platform/Staged.h"
+
 #include "fontinst/scalable/SkfHeader.h"
 #include "fontinst/scalable/SkfSubset.h"
 #include "fontinst/shared/CatalogueFile.h"
@@ -146,7 +148,7 @@ int InstallSteps::subsetOne(const TypefaceEntry& e)
     // old font only with a finished one: any failure leaves the old font whole.
     if (completeHeader(out.font)) return 21;
     const std::string target = pkg_.locationName(e.subsetName);
-    if (rewriteFile(target, siblingName(target, "$SKO$.TMP"), out.font)) return 10;
+    if (dos::writeStaged(target, out.font)) return 10;
     return 0;
 }
 
@@ -177,7 +179,7 @@ int InstallSteps::addToCatalogue()
     for (const TypefaceEntry& e : pkg_.entries()) {
         if (e.status != kSelected) continue;
         const CatalogueStatus s =
-            updateCatalogue(catalogue, pkg_.locationName("$FNX$.TMP"), e.record, InsertRule::scalable);
+            updateCatalogue(catalogue, e.record, InsertRule::scalable);
         if (s != CatalogueStatus::ok) return static_cast<int>(s);
     }
     return 0;

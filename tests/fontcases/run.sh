@@ -67,6 +67,7 @@ outline/*)
         # job has no outfile line, so the font gets the made-up name.
         lacks out.txt "Please type font name"
         same_bytes list.before karsel/OUTLINST.DAT
+        contains out.txt "\\tlmDELTa.sfo'"
         (cd karsel && has tlmDELTa.sfo)
         contains fnx.txt 'kind=7 number=710 flags=0x0000 name="Delta" file="TLMDELTA"'
         ;;
@@ -75,6 +76,7 @@ outline/*)
         contains out.txt "FontName : "
         printf 'DELTA.GCO|R|M|N||Nova|710|Nova\r\n\x1a' > list.want
         same_bytes list.want karsel/OUTLINST.DAT
+        contains out.txt "\\Nova.sfo'"
         (cd karsel && has Nova.sfo)
         contains fnx.txt 'kind=7 number=710 flags=0x0000 name="Nova" file="NOVA\0   "'
         ;;
@@ -83,7 +85,9 @@ outline/*)
         # keeps their characters as listed.
         { head -c -1 list.before; printf 'DELTA.GCO|R|M|N|DELTA ROMAN|X|740|Iutc\r\n\x1a'; } > list.want
         same_bytes list.want karsel/OUTLINST.DAT
-        [ "$(cd karsel && ls | grep -i '^iutc.sfo$')" = Iutc.sfo ] || fail "font not named Iutc.sfo: $(ls karsel)"
+        # The job names the font Iutc.sfo (a new file's host name is upper case).
+        contains out.txt "\\Iutc.sfo'"
+        (cd karsel && has Iutc.sfo)
         contains fnx.txt 'kind=7 number=740 flags=0x0000 name="X" file="IUTC\0   "'
         ;;
     esac

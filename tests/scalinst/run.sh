@@ -140,7 +140,7 @@ batch_missing_char)
 update_errors)
     # The list file cannot be rewritten (run error 6), and a catalogue whose kind-6 run has
     # no record after it (run error 13): both stop after the copy, the catalogue as it was.
-    set +e; KARSEL_FAULT='create:1@$LST$.TMP' "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt
+    set +e; KARSEL_FAULT='create:1@SCALINST.DAT' "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt
     status=$?; set -e
     expect_exit $status 1
     expect_tail $'Working On Disk #2 ...\nInstall fatal error 6 - Cannot open SCALINST.DAT during updating\n'"$STOP" screen.txt "run error 6"
@@ -152,7 +152,7 @@ update_errors)
     expect_exit $status 1
     expect_tail $'Done.\n\nInstall fatal error 13 - Cannot update FONTS.FNX\n'"$STOP" screen.txt "run error 13"
     cmp -s inst/FONTS.FNX only6/host/FONTS.FNX || fail "catalogue changed"
-    [ ! -e 'inst/$FNX$.TMP' ] || fail "temporary catalogue left"
+    ! ls inst | grep -q karsel-staged || fail "staged catalogue left"
     ;;
 typed_stem)
     # Every stem VER0 to VERZ is used: the stem is asked for; a name that is not a plain file
@@ -296,9 +296,9 @@ copy_faults)
 font_write_faults)
     # The subset font cannot be created or written (typeface error 10): that typeface fails
     # and leaves no font, the other is installed.
-    for t in '10|create:1@$SKO$.TMP|Cannot create SKO during subsetting' \
-             '10|write:1@$SKO$.TMP|Cannot create SKO during subsetting' \
-             '10|rename:1@$SKO$.TMP|Cannot create SKO during subsetting'; do
+    for t in '10|create:1@VER0.SKO|Cannot create SKO during subsetting' \
+             '10|write:1@VER0.SKO|Cannot create SKO during subsetting' \
+             '10|rename:1@VER0.SKO|Cannot create SKO during subsetting'; do
         IFS='|' read -r n rule m <<< "$t"
         rm -rf inst && cp -r pk/host inst
         set +e; KARSEL_FAULT=$rule "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt; status=$?; set -e
@@ -315,14 +315,14 @@ reinstall_faults)
     expect_exit $status 0
     cp inst/VER0.SKO first.sko
     cp inst/FONTS.FNX first.fnx
-    for rule in 'create:1@$SKO$.TMP' 'write:1@$SKO$.TMP' 'close:1@$SKO$.TMP' 'commit:1@$SKO$.TMP' \
-                'rename:1@$SKO$.TMP'; do
+    for rule in 'create:1@VER0.SKO' 'write:1@VER0.SKO' 'close:1@VER0.SKO' 'commit:1@VER0.SKO' \
+                'rename:1@VER0.SKO'; do
         set +e; KARSEL_FAULT=$rule "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt; status=$?; set -e
         expect_exit $status 0
         contains screen.txt 'DELTA.SKF, DELTA.TDF, VER0.SKO are not available for KRSL'
         cmp -s first.sko inst/VER0.SKO || fail "$rule: the installed VER0.SKO was not kept whole"
         cmp -s first.fnx inst/FONTS.FNX || fail "$rule: the catalogue changed"
-        [ ! -e 'inst/$SKO$.TMP' ] || fail "$rule: temporary font left"
+        if ls inst | grep -q 'karsel-staged'; then fail "$rule: staged font left"; fi
     done
     ;;
 bad_tfp)
