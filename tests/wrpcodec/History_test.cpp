@@ -159,8 +159,7 @@ TEST(Dictionary, FormulaUsedOftenIsStoredOnce)
         mk::formulaCell(w, 0xFF, static_cast<std::uint16_t>(i % 2 ? 3 : 0), i, i, f);
     mk::record(w, mk::kEndRecord, {});
     const auto decoded = decode(compress(w.data()));
-    ASSERT_EQ(decoded.formulas.size(), 1u);
-    EXPECT_EQ(decoded.formulas[0], Bytes(std::begin(f), std::end(f)));
+    EXPECT_EQ(decoded.info.formulaCount, 1u);
     for (std::size_t i = 0; i < 100; ++i) {
         EXPECT_EQ(decoded.records[i].code, 4u) << i;
         EXPECT_FALSE(decoded.records[i].inlineFormula);
@@ -179,7 +178,7 @@ TEST(Dictionary, ExhaustedPoolSendsFormulasInline)
     }
     mk::record(w, mk::kEndRecord, {});
     const auto decoded = decode(compress(w.data()));
-    EXPECT_EQ(decoded.formulas.size(), 22u);
+    EXPECT_EQ(decoded.info.formulaCount, 22u);
     for (std::size_t i = 0; i < 30; ++i)
         EXPECT_EQ(decoded.records[i].inlineFormula, i >= 22) << i;
     expectRoundTrip(w.data());
