@@ -4,13 +4,15 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-asan demo test test-normal test-asan fuzz clean
+.PHONY: all deps build build-asan demo install test test-normal test-asan fuzz clean
 
 all: build
 
-# The build needs a C++20 compiler, CMake, GoogleTest and Google Benchmark. A machine that
-# lacks one of them gets it from Debian's packages (as root); elsewhere the message says what.
+# The build needs a C++20 compiler, CMake, GoogleTest and Google Benchmark, and the install test
+# pkg-config. A machine that lacks one of them gets it from Debian's packages (as root);
+# elsewhere the message says what.
 DEPS_MISSING = $(shell command -v cmake >/dev/null || echo cmake; command -v g++ >/dev/null || echo g++; \
+	command -v pkg-config >/dev/null || echo pkg-config; \
 	test -f /usr/include/gtest/gtest.h || echo libgtest-dev; \
 	test -f /usr/include/benchmark/benchmark.h || echo libbenchmark-dev)
 deps:
@@ -29,6 +31,12 @@ build-asan: deps
 
 demo: build
 	bash demo/run.sh build
+
+# `make install PREFIX=/some/where` (default /usr/local): the programs, the tools, the engine's
+# libraries with its header, pkg-config and CMake package files, and the man pages.
+PREFIX ?= /usr/local
+install: build
+	cmake --install build --prefix "$(PREFIX)"
 
 test-normal: build
 	cd build && ctest --output-on-failure -j $(JOBS)
