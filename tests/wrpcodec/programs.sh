@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # wrpsave, wrpdump and mkrecords on real files: the worked example byte for byte, round trips
 # for every option with and without a password, malformed record files and damaged worksheets.
-# Usage: programs.sh BIN_DIR
+# Usage: programs.sh BIN_DIR SOURCE_DIR
 set -u
 BIN=$(cd "$1" && pwd)
+SRC=$(cd "$2" && pwd)
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 cd "$T"
@@ -87,6 +88,50 @@ echo keep > old.wrp
 printf '0123456789ABCDEF\n' > longpw.txt
 "$BIN/wrpsave" --password-file longpw.txt example.rec pw.wrp 2> /dev/null
 [ $? -eq 2 ] || fail "long password not refused"
+
+# --- the password file: its first line ends at LF or CR LF; a lone CR or a Ctrl-Z is refused
+printf 'secret\n' > lf.txt
+printf 'secret\r\nsecond line\n' > crlf.txt
+printf 'secret' > bare.txt
+"$BIN/wrpsave" --password-file lf.txt example.rec lf.wrp || fail "LF password"
+for f in crlf bare; do
+    "$BIN/wrpsave" --password-file $f.txt example.rec $f.wrp || fail "$f password"
+    cmp -s lf.wrp $f.wrp || fail "$f password differs from the LF one"
+done
+"$BIN/wrpdump" --password-file crlf.txt lf.wrp > /dev/null || fail "CR LF password does not read"
+for pw in 'sec\rret\n' 'secret\r' 'secret\x1a\r\n'; do
+    printf "$pw" > odd.txt
+    "$BIN/wrpsave" --password-file odd.txt example.rec odd.wrp 2> err.txt
+    rc=$?
+    [ $rc -eq 2 ] || fail "password $pw: status $rc"
+    grep -q "Ctrl-Z" err.txt || fail "password $pw: message $(cat err.txt)"
+    [ -e odd.wrp ] && fail "password $pw: output made"
+done
+# An empty first line: a warning, and the worksheet is saved without a password.
+"$BIN/wrpsave" example.rec plain.wrp
+printf '\r\nsecret\r\n' > empty.txt
+"$BIN/wrpsave" --password-file empty.txt example.rec empty.wrp 2> err.txt || fail "empty password: status"
+grep -q "not enciphered" err.txt || fail "empty password: no warning: $(cat err.txt)"
+cmp -s plain.wrp empty.wrp || fail "empty password: not the file without a password"
+# Fifteen characters: the engine refuses them, status 1, nothing written.
+printf 'ABCDEFGHIJKLMNO\n' > pw15.txt
+"$BIN/wrpsave" --password-file pw15.txt example.rec new15.wrp 2> err.txt
+[ $? -eq 1 ] || fail "15-character password: status"
+grep -q "too long" err.txt || fail "15-character password: message $(cat err.txt)"
+[ -e new15.wrp ] && fail "15-character password: output made"
+
+# --- a failed read is a failure, never an empty password or an empty worksheet: the rewind
+# after sizing the file fails
+"$BIN/mkrecords" "$SRC/demo/wrpcodec/budget.txt" budget.rec || fail "mkrecords budget"
+echo secret > pw.txt
+for target in pw.txt budget.rec; do
+    KARSEL_FAULT="seek:2@$target" "$BIN/wrpsave" --password-file pw.txt budget.rec fault.wrp 2> err.txt
+    rc=$?
+    [ $rc -ne 0 ] || fail "failed rewind of $target: status 0"
+    grep -q "$target" err.txt || fail "failed rewind of $target: message $(cat err.txt)"
+    [ -e fault.wrp ] && fail "failed rewind of $target: output made"
+    rm -f fault.wrp
+done
 
 # --- an engine failure: the disk fills up; status 1
 KARSEL_FAULT='write:1+=10' "$BIN/wrpsave" sheet.rec full.wrp 2> err.txt
