@@ -17,26 +17,27 @@ soname=$(readelf -d "$prefix/lib/libwrpcodec.so" | sed -n 's/.*(SONAME).*\[\(.*\
 [ "$soname" = libwrpcodec.so.1 ] || { echo "soname is '$soname'"; exit 1; }
 test -L "$prefix/lib/libwrpcodec.so" && test -f "$prefix/lib/$soname"
 
-# A worksheet's records, saved by a host built through pkg-config, read back by wrpdump.
-"$prefix/bin/mkrecords" "$source/demo/wrpcodec/budget.txt" budget.rec
+# A worksheet's records, saved by a host built through pkg-config, read back by wrpdump. The
+# names are upper case, as the programs give new files on a DOS disk.
+"$prefix/bin/mkrecords" "$source/demo/wrpcodec/budget.txt" BUDGET.REC
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 # shellcheck disable=SC2046,SC2086
 cc -std=c11 -Wall -Wextra -Werror $cflags -o host "$source/tests/install/host.c" \
    $(pkg-config --cflags --libs wrpcodec) -Wl,-rpath,"$prefix/lib"
-./host budget.rec budget.wrp
-"$prefix/bin/wrpdump" -o budget.back budget.wrp
-cmp budget.rec budget.back
+./host BUDGET.REC BUDGET.WRP
+"$prefix/bin/wrpdump" -o BACK.REC BUDGET.WRP
+cmp BUDGET.REC BACK.REC
 # The same bytes as the installed harness writes.
-"$prefix/bin/wrpsave" budget.rec wrpsave.wrp
-cmp budget.wrp wrpsave.wrp
+"$prefix/bin/wrpsave" BUDGET.REC SAVED.WRP
+cmp BUDGET.WRP SAVED.WRP
 
 # find_package(wrpcodec): both targets.
 cmake -S "$source/tests/install/consumer" -B consumer -DCMAKE_PREFIX_PATH="$prefix" \
       -DCMAKE_C_FLAGS="$cflags" -DCMAKE_EXE_LINKER_FLAGS="$cflags" > consumer.log
 cmake --build consumer >> consumer.log
 for form in shared static; do
-    "consumer/host_$form" budget.rec "$form.wrp"
-    cmp budget.wrp "$form.wrp"
+    "consumer/host_$form" BUDGET.REC "$form.wrp"
+    cmp BUDGET.WRP "$form.wrp"
 done
 if readelf -d consumer/host_static | grep -q 'libwrpcodec'; then
     echo "host_static needs the shared library"; exit 1
