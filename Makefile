@@ -29,8 +29,13 @@ build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKARSEL_WERROR=ON -DKARSEL_SANITIZE=ON -DKARSEL_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 
-demo: build
-	bash demo/run.sh build
+# The demo builds quietly: one line while it builds, the whole log only when the build fails.
+demo:
+	@mkdir -p build
+	@echo "building the programs (the log goes to build/build.log) ..."
+	@$(MAKE) --no-print-directory build > build/build.log 2>&1 || \
+	  { cat build/build.log; echo "the build failed: its log is above and in build/build.log"; exit 1; }
+	@bash demo/run.sh build
 
 # `make install PREFIX=/some/where` (default /usr/local): the programs, the tools, the engine's
 # libraries with its header, pkg-config and CMake package files, and the man pages.
