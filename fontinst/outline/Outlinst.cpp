@@ -517,8 +517,7 @@ int Installer::run(const std::vector<std::string>& args)
 
     CommandLine cmd = parseCommandLine(args);
     if (cmd.usage) {
-        say("Usage : OUTLINST gcodir,symbolsetname,sfodir");
-        say("        symbolset = ASCII or ROMAN8");
+        console::write(kUsageText);
         return 1;
     }
     if (!setUp(cmd)) {
