@@ -48,6 +48,10 @@ expect() {
 
 case_requests() {
     local p
+    # Every program the build makes is in one of the two lists, so a new one gets these cases.
+    for p in "$BIN"/*; do
+        [[ " $programs $tools " == *" ${p##*/} "* ]] || fail "${p##*/} is in neither list of this test"
+    done
     for p in $programs $tools; do
         run "$BIN/$p" --help
         expect "$p --help" 0 "$(usage_start "$p")" ""
