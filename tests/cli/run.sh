@@ -68,6 +68,8 @@ case_requests() {
         expect "$p without arguments" 2 "" "$(usage_start "$p")"
         run "$BIN/$p" a b c d e
         expect "$p with five words" 2 "" "$(usage_start "$p")"
+        run "$BIN/$p" --no-such-option file
+        expect "$p --no-such-option file" 2 "" "$(usage_start "$p")"
     done
     # The programs keep their own command lines: a request word among other words, or -h, is a
     # name as before; "?" still asks outlinst for its usage.
