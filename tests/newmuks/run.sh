@@ -38,10 +38,14 @@ forced_extension)
     expect_output "Cannot open: $work/sub.dir/Seed.MU\\r\\n" "$work/sub.dir/Seed.x"
     ;;
 spec_name)
-    # Write mode creates the MenuSpec file before it opens the seed.
-    expect_output 'Cannot open: nosuch.MU\r\n' nosuch spec.txt.bak
-    [ -e spec.bak ] || [ -e SPEC.BAK ] || { echo "spec.bak was not created"; ls; exit 1; }
-    [ ! -e spec.txt.bak ] || { echo "spec.txt.bak created"; exit 1; }
+    # The MenuSpec name keeps the last extension typed. A seed that cannot be opened leaves no
+    # text of that name.
+    "$KARSEL_BUILD_DIR/bin/mkmenu" "$KARSEL_SOURCE_DIR/demo/karsel.mudesc" karsel.mu
+    expect_output '|\b/\b-\b\\\b|\b/\b-\b\\\b' karsel.mu spec.txt.bak
+    [ -s SPEC.BAK ] || { echo "spec.bak was not written"; ls; exit 1; }
+    [ ! -e spec.txt.bak ] && [ ! -e SPEC.TXT.BAK ] || { echo "spec.txt.bak created"; exit 1; }
+    expect_output 'Cannot open: nosuch.MU\r\n' nosuch other.txt.bak
+    [ ! -e OTHER.BAK ] || { echo "other.bak kept without a seed"; ls; exit 1; }
     ;;
 *)
     echo "unknown case $case_name"
