@@ -59,20 +59,6 @@ dos::Result<Bytes> readWholeFile(std::string_view name)
     return {std::move(bytes), dos::err::none};
 }
 
-dos::Error writeWholeFile(std::string_view name, std::span<const Byte> bytes)
-{
-    const auto created = dos::create(name);
-    if (!created.ok())
-        return created.error;
-    const auto wrote = dos::write(created.value, bytes);
-    const dos::Error closed = dos::close(created.value);
-    if (!wrote.ok())
-        return wrote.error;
-    if (wrote.value != bytes.size())
-        return dos::err::writeFault;
-    return closed;
-}
-
 dos::Result<std::string> readFirstLine(std::string_view name)
 {
     const auto bytes = readWholeFile(name);

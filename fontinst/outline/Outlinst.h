@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace karsel::outline {
@@ -17,6 +18,7 @@ namespace karsel::outline {
 inline constexpr std::string_view kJobFileName = "001xyz";
 inline constexpr std::string_view kListFileName = "OUTLINST.DAT";
 inline constexpr std::string_view kCatalogueName = "fonts.fnx";
+// The name a failure to make the new catalogue is reported under (the new catalogue is staged).
 inline constexpr std::string_view kTempCatalogueName = "tmp.fnx";
 
 // The three words of the command line: the arguments joined with blanks, split at blanks or
@@ -26,6 +28,10 @@ struct CommandLine {
     bool usage = false; // "?" was given
 };
 [[nodiscard]] CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// What "?" shows after the banner.
+inline constexpr std::string_view kUsageText = "Usage : OUTLINST gcodir,symbolsetname,sfodir\n"
+                                               "        symbolset = ASCII or ROMAN8\n";
 
 class Installer : public DosGeneratorHost {
   public:

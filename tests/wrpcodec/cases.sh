@@ -16,7 +16,8 @@ while IFS='|' read -r name options status message; do
     name=$(echo $name)
     [ -z "$name" ] && continue
     folder=$CASES/$(dirname "$name")
-    out=$T/$(basename "$name").wrp
+    # wrpsave makes a new OUTPUT under an upper-case name, as DOS names a new file.
+    out=$T/$(basename "$name" | tr '[:lower:]' '[:upper:]').WRP
     (cd "$folder" && eval "\"$BIN/wrpsave\" $options $(basename "$name").rec \"$out\"") 2> "$T/err.txt"
     rc=$?
     [ "$rc" -eq "$status" ] || { fail "$name: exit status $rc, not $status: $(cat "$T/err.txt")"; continue; }
