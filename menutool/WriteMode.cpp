@@ -10,6 +10,7 @@
 #include "menutool/MenuSpecReader.h"
 #include "menutool/MenuSpecWriter.h"
 #include "menutool/SAMUIFile.h"
+#include "platform/Staged.h"
 
 namespace karsel::menutool {
 namespace {
@@ -23,10 +24,10 @@ class ScreenOutput final : public SpecOutput {
     }
 };
 
-// Unbuffered writes into the spec file; the progress indicator turns on the screen.
+// Unbuffered writes into the staged spec file; the progress indicator turns on the screen.
 class FileOutput final : public SpecOutput {
   public:
-    FileOutput(common::FileHandle handle, std::string_view name) : handle_(handle), name_(name) {}
+    FileOutput(common::FileHandle handle, dos::StagedOutput staged) : handle_(handle), staged_(std::move(staged)) {}
     bool write(std::string_view text) override
     {
         common::WriteBytes(handle_, asBytes(text));
@@ -34,22 +35,23 @@ class FileOutput final : public SpecOutput {
     }
     void menuStarted(std::uint16_t menu) override { showProgress(menu, true); }
 
-    // Closes the finished text; false when the close fails.
+    // Closes the finished text and puts it in the old one's place; false when that fails (the
+    // old text then stays).
     [[nodiscard]] bool keep()
     {
         common::CloseFile(handle_);
-        return common::FileStatus() == common::fstatus::ok;
+        return common::FileStatus() == common::fstatus::ok && staged_.commit() == dos::err::none;
     }
-    // Closes and removes a text that was not written whole, so that no partial text is kept.
+    // Throws away a text that was not written whole; the old text of that name stays.
     void abandon()
     {
         common::CloseFile(handle_);
-        (void)common::DeleteFile(name_);
+        staged_.abandon();
     }
 
   private:
     common::FileHandle handle_;
-    common::String name_;
+    dos::StagedOutput staged_;
 };
 
 // The message for a text that was not written whole, or nothing when it was.
@@ -80,13 +82,18 @@ void showProgress(unsigned n, bool backward)
 
 WriteModeResult runWriteMode(std::string_view seedName, std::string_view specName)
 {
+    // The text is staged: the old spec file stays until the new one is whole, and for good when
+    // it is not. A spec file that is the seed itself is refused like one that cannot be created.
     std::optional<FileOutput> file;
     if (!specName.empty()) {
-        const common::FileHandle h = common::CreateFile(common::String(specName));
+        dos::StagedOutput staged;
+        const common::FileHandle h = dos::sameHostFile(specName, seedName)
+                                         ? common::kNoFile
+                                         : common::CreateStagedFile(common::String(specName), staged);
         if (h == common::kNoFile)
             writeFileMessage(kCannotCreate, specName);
         else
-            file.emplace(h, specName);
+            file.emplace(h, std::move(staged));
     }
     std::unique_ptr<SeedFile> seed = SeedFile::open(seedName);
     if (!seed) {

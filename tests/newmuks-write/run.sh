@@ -67,26 +67,30 @@ cannot_create)
     expect_bytes expected.txt screen.txt "cannot create"
     ;;
 write_error)
-    # The disk fills up at the fifth write into the spec file: the text stops there, the
-    # failure is reported after the progress characters shown so far, and no partial text is
-    # kept.
+    # The disk fills up at the fifth write into the spec file: the text stops there and the
+    # failure is reported after the progress characters shown so far. No cut text is left: a
+    # new file is not made, an old one stays as it was.
     KARSEL_FAULT='write:5=0@SPEC.TXT' "$BIN/newmuks" karsel.mu spec.txt > screen.txt
     printf '|\b/\bCannot write: spec.txt\r\n' > expected.txt
     expect_bytes expected.txt screen.txt "write error report"
-    no_text_kept spec.txt "a failed write"
+    ! ls | grep -qi '^spec.txt' || fail "a file was left: $(ls)"
+    echo "old text" > SPEC.TXT
+    KARSEL_FAULT='write:5=0@SPEC.TXT' "$BIN/newmuks" karsel.mu spec.txt > screen.txt
+    expect_bytes expected.txt screen.txt "write error report over an old file"
+    [ "$(cat SPEC.TXT)" = "old text" ] || fail "old text changed"
     ;;
 seed_read_faults)
     # A seek or read of the seed that fails, at every position of a clean run: the text is
-    # written whole, or the run ends with "Cannot open:" and the seed name and keeps no text,
-    # never an empty or partial tree.
+    # written whole, or the run ends with "Cannot open:" and the seed name and the old text
+    # stays as it was, never an empty or partial tree.
     KARSEL_FAULT_TRACE="$WORK/trace.txt" "$BIN/newmuks" karsel.mu clean.txt > /dev/null
     failed=0
     for op in seek read; do
         count=$(grep -c "^$op karsel.mu$" trace.txt)
         for ((i = 1; i <= count; i++)); do
-            rm -f SPEC.TXT
+            echo "old text" > SPEC.TXT
             KARSEL_FAULT="$op:$i@karsel.mu" "$BIN/newmuks" karsel.mu spec.txt > screen.txt
-            if [ -e SPEC.TXT ]; then
+            if [ "$(cat SPEC.TXT)" != "old text" ]; then
                 expect_bytes "$GOLDEN" SPEC.TXT "text under $op:$i"
                 [ -z "$(sed -e 's/[|/\\-]\x08//g' screen.txt)" ] || fail "message under $op:$i with a whole text"
             else
@@ -120,21 +124,26 @@ seed_read_faults)
     # The seed fault of a stress run: the old text of that name is not replaced by an empty tree.
     "$BIN/mkmenu" "$SRC/tests/newmuks-build/seed.mudesc" seed.mu
     "$BIN/newmuks" seed.mu TREE.TXT > /dev/null
+    cp TREE.TXT clean.txt
     KARSEL_FAULT=seek:5@seed.mu "$BIN/newmuks" seed.mu tree.txt > screen.txt
     printf 'Cannot open: seed.MU\r\n' > expected.txt
     expect_bytes expected.txt <(sed -e 's/[|/\\-]\x08//g' screen.txt) "message for seek:5"
-    no_text_kept tree.txt "a failed seed seek"
+    expect_bytes clean.txt TREE.TXT "the old text after a failed seed seek"
     ;;
 too_complex)
     # A 4 KB seed whose 41 menus each lead twice to the next: every path would be written, 2^41
     # picks. The text stops at the 252nd menu, which the reader could not hold, with the
-    # reader's message, and no text is kept; on the screen it stops the same way.
+    # reader's message, and no text is kept (an old one stays); on the screen it stops the same
+    # way.
     "$BIN/mkmenu" "$SRC/tests/cases/menu/dag40/dag40.mudesc" dag40.mu
     timeout 20 "$BIN/newmuks" dag40.mu dag.txt > screen.txt || fail "still writing after 20 s"
     printf 'OUT OF MEMORY,  Menu too complex dag40.MU\r\n' > expected.txt
     expect_bytes expected.txt <(sed -e 's/[|/\\-]\x08//g' screen.txt) "message in a file"
     [ "$(grep -o $'\b' screen.txt | wc -l)" = 251 ] || fail "not one progress character per menu written"
     no_text_kept dag.txt "a tree too complex"
+    echo "old text" > DAG.TXT
+    timeout 20 "$BIN/newmuks" dag40.mu dag.txt > screen.txt || fail "still writing after 20 s"
+    [ "$(cat DAG.TXT)" = "old text" ] || fail "the old text changed"
     timeout 20 "$BIN/newmuks" dag40.mu > screen.txt || fail "still writing to the screen after 20 s"
     [ "$(grep -c $'^ *(\r$' screen.txt)" = 251 ] || fail "not 251 menus on the screen"
     [ "$(tail -n 1 screen.txt)" = $'OUT OF MEMORY,  Menu too complex dag40.MU\r' ] || fail "no message after the screen text"

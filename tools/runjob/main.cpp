@@ -1,5 +1,5 @@
 // runjob: runs a subset font job file on its own, as the outline installer's generator does,
-// without registering the fonts it makes. error.log goes to the current directory.
+// without registering the fonts it makes. A fresh error.log goes to the current directory.
 #include "fontinst/outline/DosHost.h"
 #include "tools/shared/ToolMain.h"
 
@@ -26,6 +26,8 @@ int runJobs(int argc, char** argv)
     std::string dir = argc == 3 ? argv[2] : "";
     if (!dir.empty() && dir.back() != '\\' && dir.back() != '/')
         dir += '\\';
+    // A run starts a fresh error.log, as the installer does, so it shows only its own reports.
+    (void)dos::remove(kLogName);
     DosLogPort port;
     ErrorLog log(port);
     DosGeneratorHost host;
