@@ -30,7 +30,7 @@ printf 'package HOSTONLY\nhost\n  record 7 700 SEVE Seven\n  record 3 1 HOST Hos
 mkdir host
 cp pk/host/FONTS.FNX host/
 cp pk/host/SCALINST.DAT host/OUTLINST.DAT
-FONTS="Delt.sfo Epsi.sfo"
+FONTS="DELT.SFO EPSI.SFO"
 HOST=k
 STATE_FILES="FONTS.FNX OUTLINST.DAT"
 
@@ -81,9 +81,9 @@ judge() {
 case $case_name in
 faults)
     plans=$(
-        fault_plans trace.txt tmp.fnx write close rename commit
-        fault_plans trace.txt '$LST$.TMP' write close rename commit
-        fault_plans trace.txt 001xyz write close
+        fault_plans trace.txt FONTS.FNX write close rename commit
+        fault_plans trace.txt OUTLINST.DAT write close rename commit
+        fault_plans trace.txt 001XYZ write close
         for f in $FONTS; do fault_plans trace.txt "$f" write close; done
         SWEEP_MAX=3 fault_plans trace.txt FONTS.FNX seek
         SWEEP_MAX=3 fault_plans trace.txt OUTLINST.DAT seek
@@ -96,7 +96,7 @@ faults)
     done
     ;;
 kills)
-    kill_sweep fresh run_outlinst 1 tmp.fnx '$LST$.TMP'
+    kill_sweep fresh run_outlinst 1 FONTS.FNX OUTLINST.DAT
     ;;
 *)
     fail "unknown case $case_name"

@@ -86,12 +86,12 @@ case $case_name in
 faults-catalogue | faults-fonts)
     plans=$(
         if [ "$case_name" = faults-catalogue ]; then
-            fault_plans trace.txt '$FNX$.TMP' write close rename commit
-            fault_plans trace.txt '$LST$.TMP' write close rename commit
+            fault_plans trace.txt FONTS.FNX write close rename commit
+            fault_plans trace.txt SCALINST.DAT write close rename commit
             SWEEP_MAX=3 fault_plans trace.txt FONTS.FNX seek
             SWEEP_MAX=3 fault_plans trace.txt SCALINST.DAT seek
         else
-            fault_plans trace.txt '$SKO$.TMP' write close rename commit
+            for f in $FONTS; do fault_plans trace.txt "$f" write close rename commit; done
             for f in DELTA.SKF DELTA.TDF ECHO.SKF ECHO.TDF; do fault_plans trace.txt "$f" write close; done
         fi
     )
@@ -103,7 +103,7 @@ faults-catalogue | faults-fonts)
     done
     ;;
 kills)
-    kill_sweep fresh run_scalinst 0 '$FNX$.TMP' '$LST$.TMP'
+    kill_sweep fresh run_scalinst 0 FONTS.FNX SCALINST.DAT
     ;;
 *)
     fail "unknown case $case_name"

@@ -332,7 +332,7 @@ def case_outlinst_keys(work):
         screen = s.screen()
         require(status == 1, "exit status %s; screen ends:\n%s" % (status, s.show()))
         require(FONT_NAME + b"\nDelta\n" in screen, "typed name shown as:\n%s" % s.show())
-        require(os.path.exists(os.path.join(arrows, "k/Delt.sfo")), "no subset font for Delta")
+        require("DELT.SFO" in [f.upper() for f in os.listdir(os.path.join(arrows, "k"))], "no subset font for Delta")
         for shown in [b"[A", b"OP", b"typed ahead"]:
             require(shown not in screen, "%r was shown" % shown)
         s.check_terminal_given_back("arrows")
