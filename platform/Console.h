@@ -21,6 +21,8 @@ void writeByte(std::uint8_t b);
 void flush();
 // Standard error, after what is pending on standard output.
 void writeError(std::string_view text);
+// The errno of the first write to standard output that failed; 0 while every write went out.
+[[nodiscard]] int outputError();
 
 // The next key, without echo; nothing at the end of the input. On a terminal a key that sends
 // an escape sequence (an arrow, a function key) is read whole, as one key, and Esc is an ESC

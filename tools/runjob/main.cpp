@@ -1,35 +1,33 @@
 // runjob: runs a subset font job file on its own, as the outline installer's generator does,
-// without registering the fonts it makes. error.log goes to the current directory.
+// without registering the fonts it makes. A fresh error.log goes to the current directory.
 #include "fontinst/outline/DosHost.h"
-#include "platform/Console.h"
+#include "tools/shared/ToolMain.h"
 
 #include <string>
 
 using namespace karsel;
 using namespace karsel::outline;
 
-int main(int argc, char** argv)
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: runjob JOBFILE [SUBSETDIR]\n"
+    "Runs the jobs of a subset font job file (first line $SO, then [jobN] sections with\n"
+    "font =, outfile =, csd =, resolution =, rules =, ids =, extents =, hierarchy =,\n"
+    "kerning_pairs =, track_kerning =). Subset fonts go to SUBSETDIR (default: the\n"
+    "current directory); reports go to error.log, with the summary at the end.\n"
+    "Exit status: 0 when nothing was reported, 1 after reports, 2 when the job file\n"
+    "cannot be opened.\n";
+
+int runJobs(int argc, char** argv)
 {
-    std::string first = argc > 1 ? argv[1] : "";
-    if (first == "--help" || first == "-h" || argc < 2 || argc > 3) {
-        std::string usage =
-            "usage: runjob JOBFILE [SUBSETDIR]\n"
-            "Runs the jobs of a subset font job file (first line $SO, then [jobN] sections with\n"
-            "font =, outfile =, csd =, resolution =, rules =, ids =, extents =, hierarchy =,\n"
-            "kerning_pairs =, track_kerning =). Subset fonts go to SUBSETDIR (default: the\n"
-            "current directory); reports go to error.log, with the summary at the end.\n"
-            "Exit status: 0 when nothing was reported, 1 after reports, 2 when the job file\n"
-            "cannot be opened.\n";
-        if (argc == 2) {
-            console::write(usage);
-            return 0;
-        }
-        console::writeError(usage);
-        return 2;
-    }
+    if (argc < 2 || argc > 3)
+        return tool::usageError();
     std::string dir = argc == 3 ? argv[2] : "";
     if (!dir.empty() && dir.back() != '\\' && dir.back() != '/')
         dir += '\\';
+    // A run starts a fresh error.log, as the installer does, so it shows only its own reports.
+    (void)dos::remove(kLogName);
     DosLogPort port;
     ErrorLog log(port);
     DosGeneratorHost host;
@@ -39,3 +37,7 @@ int main(int argc, char** argv)
     log.summary();
     return log.count() == 0 ? 0 : 1;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return tool::run(argc, argv, "runjob", kUsage, runJobs); }

@@ -1,6 +1,7 @@
 // wrpdump: reads a compressed worksheet back, to a record file (-o) or as a readable listing.
 //   wrpdump [--password-file FILE] [-o FILE] WORKSHEET
 #include "platform/Console.h"
+#include "tools/shared/ToolMain.h"
 #include "tools/wrpdump/WrpReader.h"
 #include "platform/HostFiles.h"
 #include "wrpcodec/HostFiles.h"
@@ -12,47 +13,31 @@ using namespace karsel;
 
 namespace {
 
-void usage()
-{
-    console::write("usage: wrpdump [--password-file FILE] [-o FILE] WORKSHEET\n"
-                   "  Reads a compressed worksheet. Without -o it lists the records (cells with their\n"
-                   "  addresses, formulas, named ranges); with -o FILE it writes them as a record file,\n"
-                   "  the form wrpsave reads.\n"
-                   "  --password-file FILE   the password, on the first line of FILE\n");
-}
+constexpr std::string_view kUsage =
+    "usage: wrpdump [--password-file FILE] [-o FILE] WORKSHEET\n"
+    "  Reads a compressed worksheet. Without -o it lists the records (cells with their\n"
+    "  addresses, formulas, named ranges); with -o FILE it writes them as a record file,\n"
+    "  the form wrpsave reads.\n"
+    "  --password-file FILE   the password, on the first line of FILE\n";
 
-int fail(const std::string& message)
-{
-    console::writeError("wrpdump: " + message + "\n");
-    return 1;
-}
+using tool::fail;
 
-} // namespace
-
-int main(int argc, char** argv)
+int dump(int argc, char** argv)
 {
     std::string passwordFile, output, input;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--help") {
-            usage();
-            return 0;
-        }
         if (arg == "--password-file" && i + 1 < argc)
             passwordFile = argv[++i];
         else if (arg == "-o" && i + 1 < argc)
             output = argv[++i];
         else if (input.empty() && (arg == "-" || arg.empty() || arg[0] != '-'))
             input = arg;
-        else {
-            usage();
-            return 2;
-        }
+        else
+            return tool::usageError();
     }
-    if (input.empty()) {
-        usage();
-        return 2;
-    }
+    if (input.empty())
+        return tool::usageError();
     std::string password;
     if (!passwordFile.empty()) {
         const auto line = wrp::readFirstLine(passwordFile);
@@ -75,3 +60,7 @@ int main(int argc, char** argv)
         return fail(output + ": cannot be written");
     return 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return tool::run(argc, argv, "wrpdump", kUsage, dump); }
