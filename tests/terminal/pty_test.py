@@ -298,11 +298,11 @@ CHANGE = b"Change diskette in drive A"
 
 
 def case_outlinst_breaks(work):
-    """Ctrl-C at every screen (outlinst has no handler: the default action ends it), and
-    SIGTERM at the typed line: the terminal is as it was."""
+    """Ctrl-C at every screen (a stop: exit status 1), and SIGTERM at the typed line (its
+    default action): the terminal is as it was."""
     screens = [(INSERT, None), (FONT_NAME, b"Delta\r"), (MORE, b"Y"), (CHANGE, None)]
-    cases = [(i, b"\x03", signal.SIGINT) for i in range(len(screens))] + [(1, None, signal.SIGTERM)]
-    for n, (stop_at, key, signum) in enumerate(cases):
+    cases = [(i, b"\x03", None, 1) for i in range(len(screens))] + [(1, None, signal.SIGTERM, -signal.SIGTERM)]
+    for n, (stop_at, key, signum, expected) in enumerate(cases):
         folder = fresh(work, str(n))
         with outlinst(folder) as s:
             for i, (text, keys) in enumerate(screens[:stop_at]):
@@ -314,7 +314,7 @@ def case_outlinst_breaks(work):
             s.wait_for(screens[stop_at][0])
             what = "%s at %r" % ("Ctrl-C" if key else "SIGTERM", screens[stop_at][0])
             status = s.end_by(key, signum)
-            require(status == -signum, "%s: exit status %s; screen ends:\n%s" % (what, status, s.show()))
+            require(status == expected, "%s: exit status %s; screen ends:\n%s" % (what, status, s.show()))
             s.check_terminal_given_back(what)
 
 
