@@ -135,13 +135,18 @@ class Session:
 
     def break_with(self, key):
         """Presses a break key (Ctrl-C, Ctrl-\\) at a wait for a key until the program has gone:
-        a break that comes just before the wait begins is seen only at the next one."""
+        a break that comes just before the wait begins is seen only at the next one. The key
+        is pressed again only while the program still waits in its key mode, since a break
+        also discards the output not yet read (the program's last lines)."""
         self.wait_key_mode()
-        for _ in range(int(PATIENCE * 2)):
+        deadline = time.monotonic() + PATIENCE
+        while time.monotonic() < deadline:
             os.write(self.master, key)
-            for _ in range(10):
+            pressed = time.monotonic()
+            while time.monotonic() < pressed + 1.0 or (self.proc.poll() is None and not self.in_key_mode()):
                 if self.proc.poll() is not None:
                     return self.finish()
+                require(time.monotonic() < deadline, "the break never ended the program")
                 self.pump(0.05)
         raise Failure("a break never ended the program; screen ends:\n%s" % self.show())
 
