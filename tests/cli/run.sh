@@ -157,6 +157,13 @@ case_escape() {
     run "$BIN/mkmenu" wrong.bin out.mu
     expect "mkmenu wrong.bin" 1 "" 'mkmenu: wrong.bin: line 1: unknown statement base\x1b[2J\x07\xe9'
     LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f-\xff]' err.txt && fail "raw bytes in: $(od -c err.txt)"
+    # The generator's reports that runjob shows quote a job file's font name; error.log keeps it.
+    printf '$SO\r\n[job1]\r\nfont = no\xe9\x7fsuch.gco\r\noutfile = out\r\ncsd = x.csd\r\n' > job.txt
+    run "$BIN/runjob" job.txt
+    [ "$status" = 1 ] || fail "runjob on a missing font: status $status"
+    grep -qF 'compressed font "no\xe9\x7fsuch.gco"' out.txt || fail "runjob: $(grep -a Failure out.txt)"
+    LC_ALL=C grep -q $'[\x01-\x09\x0b\x0c\x0e-\x1f\x7f-\xff]' out.txt err.txt && fail "runjob: raw bytes shown"
+    LC_ALL=C grep -q $'"no\xe9\x7fsuch.gco"' ERROR.LOG || fail "runjob: error.log does not keep the name"
     # A file name quoted by a message is shown the same way.
     run "$BIN/skfdump" $'no\x1bsuch'
     expect "skfdump on a missing file" 1 "" 'skfdump: cannot open no\x1bsuch'

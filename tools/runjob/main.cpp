@@ -1,6 +1,7 @@
 // runjob: runs a subset font job file on its own, as the outline installer's generator does,
 // without registering the fonts it makes. A fresh error.log goes to the current directory.
 #include "fontinst/outline/DosHost.h"
+#include "platform/Console.h"
 #include "tools/shared/ToolMain.h"
 
 #include <string>
@@ -19,6 +20,19 @@ constexpr std::string_view kUsage =
     "Exit status: 0 when nothing was reported, 1 after reports, 2 when the job file\n"
     "cannot be opened.\n";
 
+// The generator's reports quote the job file and the fonts: on the screen their non-printing
+// bytes are shown escaped, in error.log they stay as the installer writes them.
+class ScreenSafeLogPort : public DosLogPort {
+  public:
+    void writeStderr(std::string_view text) override { DosLogPort::writeStderr(tool::printable(text, true)); }
+    void showLog() override
+    {
+        const auto log = fontinst::readWholeFile(kLogName);
+        if (log.error == dos::err::none)
+            console::write(tool::printable(asText(log.bytes), true));
+    }
+};
+
 int runJobs(int argc, char** argv)
 {
     if (argc < 2 || argc > 3)
@@ -28,7 +42,7 @@ int runJobs(int argc, char** argv)
         dir += '\\';
     // A run starts a fresh error.log, as the installer does, so it shows only its own reports.
     (void)dos::remove(kLogName);
-    DosLogPort port;
+    ScreenSafeLogPort port;
     ErrorLog log(port);
     DosGeneratorHost host;
     int status = runJobFile(argv[1], dir, host, log);

@@ -36,9 +36,11 @@ std::string printable(std::string_view text, bool keepLineEnds)
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto b = static_cast<unsigned char>(c);
-        if ((b >= 0x20 && b < 0x7F) || (keepLineEnds && c == '\n')) {
+        const bool lineEnd = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+        if ((b >= 0x20 && b < 0x7F) || (keepLineEnds && lineEnd)) {
             out += c;
         } else {
             out += "\\x";

@@ -26,8 +26,8 @@ namespace karsel::tool {
 
 // `text` with every byte that would not print as itself on a terminal (control bytes, DEL and
 // bytes above 0x7E) shown as \xNN, so that a message quoting the input cannot move the cursor,
-// change colours or reach the terminal as a half character. Line feeds stay where
-// `keepLineEnds` (a text of several whole lines).
+// change colours or reach the terminal as a half character. Line ends (LF, CR LF)
+// stay where `keepLineEnds` (a text of several whole lines).
 [[nodiscard]] std::string printable(std::string_view text, bool keepLineEnds = false);
 
 // The whole input file; "-" is standard input where `dashIsInput`. Nothing when it cannot be read.

@@ -2,7 +2,7 @@
 //   wrpdump [--password-file FILE] [-o FILE] WORKSHEET
 #include "platform/Console.h"
 #include "tools/shared/ToolMain.h"
-#include "tools/wrpdump/WrpReader.h"
+#include "tools/wrpdump/Listing.h"
 #include "platform/HostFiles.h"
 #include "wrpcodec/HostFiles.h"
 
@@ -43,20 +43,25 @@ int dump(int argc, char** argv)
         const auto line = wrp::readFirstLine(passwordFile);
         if (!line.ok())
             return fail(passwordFile + ": " + wrp::dosErrorText(line.error));
+        if (const char* why = wrp::passwordLineFault(line.value))
+            return fail(passwordFile + ": " + why);
         password = line.value;
     }
     const auto bytes = wrp::readWholeFile(input);
     if (!bytes.ok())
         return fail(input + ": " + wrp::dosErrorText(bytes.error));
-    const auto result = wrpdump::readWorksheet(
-        bytes.value, std::span<const Byte>(reinterpret_cast<const Byte*>(password.data()), password.size()));
-    if (!result.file)
-        return fail(input + ": " + result.error);
+    const auto result = wrpdump::readAll(bytes.value, asBytes(password));
+    if (!result.ok()) {
+        const std::string hint = result.outcome.status == wrp::ReadStatus::NeedsPassword
+                                     ? " (give it with --password-file)"
+                                     : "";
+        return fail(input + ": " + result.outcome.reason + hint);
+    }
     if (output.empty()) {
-        console::write(wrpdump::listing(*result.file));
+        console::write(wrpdump::listing(result.file));
         return 0;
     }
-    if (!host::writeFile(output, wrpdump::toRecordFile(result.file->records)))
+    if (!host::writeFile(output, wrpdump::toRecordFile(result.file.records)))
         return fail(output + ": cannot be written");
     return 0;
 }
