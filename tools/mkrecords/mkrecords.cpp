@@ -22,7 +22,8 @@ constexpr std::string_view kUsage =
     "    blank A1 | integer A1 5 | number A1 1.5 | label A1 'text | formula A1 0A0B = 2.5\n"
     "    text 37 words | range NAME A1 C5 [1] | record TYPE [hex bytes] | end\n"
     "  Cell lines other than labels may end in \"fmt XX\" (hex format byte, default FF).\n"
-    "  --generate makes a worksheet of CELLS cells: 60% numbers, 25% labels, 10% formulas.\n";
+    "  --generate makes a worksheet of CELLS cells: 60% numbers, 25% labels, 10% formulas;\n"
+    "  a worksheet holds at most 2097152 cells (256 columns, 8192 rows).\n";
 using tool::fail;
 bool count(std::string_view s, unsigned long& v)
 {
@@ -42,6 +43,10 @@ int make(int argc, char** argv)
         }
         if (at != argc - 1)
             return tool::usageError();
+        // Rows end at 8192 and columns at 256: more cells would come out as fewer, unsaid.
+        if (cells > mkrecords::kMaxCells)
+            return fail(std::string(argv[2]) + " cells: a worksheet holds at most " +
+                        std::to_string(mkrecords::kMaxCells) + " cells");
         // Rows stop at 8192: wide enough rows for the cells asked.
         const unsigned columns = static_cast<unsigned>(
             std::min<unsigned long>(256, std::max<unsigned long>(20, (cells + 7999) / 8000)));
