@@ -11,8 +11,9 @@
 namespace karsel::mkrecords {
 
 inline constexpr std::uint16_t kEndRecord = 1;
-// The most cells a worksheet holds: 256 columns of 8192 rows.
-inline constexpr std::size_t kMaxCells = 256 * 8192;
+// A worksheet's rows; with its 256 columns, the most cells it holds.
+inline constexpr std::size_t kMaxRows = 8192;
+inline constexpr std::size_t kMaxCells = 256 * kMaxRows;
 
 void blankCell(ByteWriter& w, Byte format, std::uint16_t column, std::uint16_t row);
 void integerCell(ByteWriter& w, Byte format, std::uint16_t column, std::uint16_t row, std::uint16_t value);
