@@ -30,8 +30,9 @@ state_of() {
     local t=$1 key
     key=$(echo "$t" | tr '/' '_')
     [ -e "$t" ] || { [ -e "states/$key.old" ] && echo lost || echo old; return; }
-    if [ -e "states/$key.old" ] && cmp -s "$t" "states/$key.old"; then echo old; return; fi
+    # A file whose old and new versions are the same counts as new.
     cmp -s "$t" "states/$key.new" && { echo new; return; }
+    if [ -e "states/$key.old" ] && cmp -s "$t" "states/$key.old"; then echo old; return; fi
     echo torn
 }
 

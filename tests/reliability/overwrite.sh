@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Outputs that already exist survive every failure, kill and plain mistake: ./overwrite.sh FLOW
-# with FLOW one of newmuks-build, newmuks-write, mpbuild, wrpsave, setup, mistakes.
+# with FLOW one of newmuks-build, newmuks-write, mpbuild, wrpsave, setup, scalinst, mistakes.
 # Each sweep starts every run from the user's old output, fails each operation of the run in
 # turn and kills the run at each operation; every output must then be the old file or the new
 # one, byte for byte, and a run that reports success must have made the new one.
@@ -86,6 +86,28 @@ setup)
     run() { (cd floppy && exec ./SETUP) > screen.txt 2> err.txt; }
     succeeded() { [ ! -s err.txt ]; }
     sweep_flow "setup (SETUP.INF and INSTX.EXE)"
+    ;;
+scalinst)
+    # A re-install over an installed host whose subset fonts are old ones: the catalogue and the
+    # list stay (the typefaces are listed), both fonts are made anew.
+    "$BIN/mkpkg" "$SRC/tests/scalinst/data/two-disk.pkg" pk > /dev/null
+    cp -r pk/host inst
+    "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > /dev/null
+    TARGETS="inst/FONTS.FNX inst/SCALINST.DAT inst/VER0.SKO inst/ECS0.SKO"
+    keep_state new
+    echo "an old Delta font" > inst/VER0.SKO
+    echo "an old Echo font" > inst/ECS0.SKO
+    keep_state old
+    restore() {
+        rm -rf inst
+        mkdir inst
+        cp pk/host/* inst/
+        local t
+        for t in $TARGETS; do cp "states/$(echo "$t" | tr '/' '_').old" "$t"; done
+    }
+    run() { "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt 2> err.txt; }
+    succeeded() { grep -q '^Typeface installation completed' screen.txt && ! grep -q 'not available' screen.txt; }
+    sweep_flow "scalinst (catalogue, list, subset fonts)"
     ;;
 mistakes)
     # Plain mistakes that once destroyed a file, with no fault at all.
