@@ -147,6 +147,17 @@ rc=$?
 [ $rc -eq 1 ] || fail "disk full: status $rc"
 grep -q "full.wrp" err.txt || fail "disk full message: $(cat err.txt)"
 
+# --- a generated worksheet above what a worksheet holds is refused, not made smaller
+"$BIN/mkrecords" --generate 2097153 big.rec 2> err.txt
+rc=$?
+[ $rc -eq 1 ] || fail "too many cells: status $rc"
+grep -qx "mkrecords: 2097153 cells: a worksheet holds at most 2097152 cells" err.txt || fail "too many cells: $(cat err.txt)"
+[ ! -e big.rec ] && [ ! -e BIG.REC ] || fail "too many cells: a file was written"
+"$BIN/mkrecords" --generate 8193 --columns 1 big.rec 2> err.txt
+[ $? -eq 1 ] || fail "too many cells for one column: status"
+grep -qx "mkrecords: 8193 cells: a worksheet of 1 column holds at most 8192 cells" err.txt || fail "one column: $(cat err.txt)"
+"$BIN/mkrecords" --generate 8192 --columns 1 full.rec || fail "a full column refused"
+
 # --- damaged worksheets: a clear message, status 1, no crash
 head -c 100 EXAMPLE.WRP > cut.wrp
 printf 'garbage' > junk.wrp

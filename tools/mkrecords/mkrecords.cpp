@@ -23,7 +23,8 @@ constexpr std::string_view kUsage =
     "    text 37 words | range NAME A1 C5 [1] | record TYPE [hex bytes] | end\n"
     "  Cell lines other than labels may end in \"fmt XX\" (hex format byte, default FF).\n"
     "  --generate makes a worksheet of CELLS cells: 60% numbers, 25% labels, 10% formulas,\n"
-    "  in rows of --columns cells (1 to 256; by default as many as the rows up to 8192 need).\n";
+    "  in rows of --columns cells (1 to 256; by default as many as the rows up to 8192 need);\n"
+    "  more cells than the rows can hold (2097152 in 256 columns) are refused.\n";
 using tool::fail;
 bool count(std::string_view s, unsigned long& v)
 {
@@ -49,6 +50,13 @@ int make(int argc, char** argv)
         // Rows stop at 8192: unless asked, rows wide enough for the cells asked.
         if (columns == 0)
             columns = std::min<unsigned long>(256, std::max<unsigned long>(20, (cells + 7999) / 8000));
+        // Rows end at 8192 and columns at 256: more cells would come out as fewer, unsaid.
+        if (cells > columns * mkrecords::kMaxRows) {
+            const std::string holder =
+                columnsGiven ? "a worksheet of " + std::to_string(columns) + (columns == 1 ? " column" : " columns") : std::string("a worksheet");
+            return fail(std::string(argv[2]) + " cells: " + holder + " holds at most " +
+                        std::to_string(columns * mkrecords::kMaxRows) + " cells");
+        }
         const Bytes bytes = mkrecords::generateWorksheet(cells, static_cast<std::uint32_t>(seed),
                                                          static_cast<unsigned>(columns));
         return host::writeFile(argv[at], bytes) ? 0 : fail(std::string(argv[at]) + ": cannot be written");
