@@ -67,9 +67,10 @@ void RunMpBuild()
         common::WriteString(messages[usage]);
         return;
     }
-    // With no target the .MP file goes into the current directory, which the messages call ".".
+    // The target as given: empty when there is none (the .MP file then goes into the current
+    // directory, which only the failure message calls ".").
     common::WriteString(messages[making]);
-    common::WriteString(targetWord.empty() ? common::String(".") : targetWord);
+    common::WriteString(targetWord);
     common::WriteLineEnd();
     common::WriteString(messages[from]);
     common::WriteString(sourceWord);

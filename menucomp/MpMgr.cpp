@@ -29,10 +29,13 @@ common::ObjHandle openSource(const common::String& source)
     return common::AttachResourceFile(common::kMenuFileKind, file);  // closes the file on failure
 }
 
-// A new, empty .MP file opened read/write and attached, or 0.
+// A new, empty .MP file opened read/write and attached, or 0 with the status of the failure.
+// A create that fails ends here: opening the name then would find an older .MP file and add
+// the new resources behind its own.
 common::ObjHandle createTarget(const common::String& mpPath)
 {
     common::CreateResourceFile(common::kMenuFileKind, mpPath);
+    if (!statusOk()) return 0;
     common::FileHandle file = common::OpenFile(mpPath, common::FileMode::readWrite);
     if (file == common::kNoFile) return 0;
     return common::AttachResourceFile(common::kMenuFileKind, file);
@@ -47,11 +50,8 @@ bool copyData(common::FileHandle sourceFile, std::uint32_t offset, std::uint32_t
     while (length > 0) {
         const std::uint32_t n = std::min(length, kChunk);
         const std::span<std::uint8_t> part(chunk.data(), n);
-        if (common::ReadBytes(sourceFile, part) < n) {
-            // A short read with no error of its own still fails the copy.
-            if (statusOk()) common::SetFileStatus(common::fstatus::endOfFile);
-            return false;
-        }
+        // A short read fails the copy with the status the read left: 0 when some bytes came.
+        if (common::ReadBytes(sourceFile, part) < n) return false;
         common::WriteResourceData(part);
         if (!statusOk()) return false;
         length -= n;

@@ -44,20 +44,16 @@ MenuSpecReader::MenuSpecReader(std::span<const Byte> text, SentenceLookup lookup
 {
 }
 
-// A CR ends a line, and so does a LF that does not directly follow a CR (files from a host
-// editor); a LF after a CR is skipped. Characters past the 255th of a line are dropped.
+// A CR ends a line; a LF is skipped wherever it stands, so a text with LF line ends alone is one
+// line, as the host reads it. Characters past the 255th of a line are dropped.
 bool MenuSpecReader::readLine(std::string& line, std::size_t& lastKept)
 {
     line.clear();
     lastKept = 0;
     while (at_ < text_.size() && text_[at_] != kCtrlZ) {
         const char c = static_cast<char>(text_[at_++]);
-        const bool afterCR = std::exchange(lastWasCR_, c == kCR);
         if (c == kCR) return true;
-        if (c == kLF) {
-            if (afterCR) continue;
-            return true;
-        }
+        if (c == kLF) continue;
         if (line.size() < kLineCapacity) {
             line.push_back(c);
             if (c != ' ' && c != kTab) lastKept = line.size();

@@ -79,7 +79,6 @@ private:
     std::string token_;
     unsigned lineNumber_ = 0;
     std::array<std::string, kHistoryLines> history_;
-    bool lastWasCR_ = false;
 
     unsigned menuCount_ = 0;
     unsigned treePicks_ = 0;

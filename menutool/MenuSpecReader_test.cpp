@@ -153,11 +153,12 @@ TEST(MenuSpecReader, HotKeyMarkers)
     }
 }
 
-TEST(MenuSpecReader, LineEndsGiveTheSameTree)
+TEST(MenuSpecReader, LinesEndAtCarriageReturns)
 {
-    const std::string lines[] = {"(", " \"One\"", "  \"its text\"", " \"Two\" ?=5", ")"};
+    // CR LF, a lone CR and LF CR all end a line at the CR; the LF is skipped wherever it stands.
+    const std::string lines[] = {"(", " \"One\"", "  \"its\n text\"", " \"Two\" ?=5", ")"};
     std::string results[3];
-    const std::string_view ends[] = {"\r\n", "\r", "\n"};
+    const std::string_view ends[] = {"\r\n", "\r", "\n\r"};
     for (int e = 0; e < 3; ++e) {
         std::string text;
         for (const std::string& l : lines) text += l + std::string(ends[e]);
@@ -171,6 +172,13 @@ TEST(MenuSpecReader, LineEndsGiveTheSameTree)
     EXPECT_EQ(results[0], "its text/5");
     EXPECT_EQ(results[1], results[0]);
     EXPECT_EQ(results[2], results[0]);
+
+    // LF line ends alone make one line: its first word is ("A") and there is no "(" word, or
+    // the words run together so that the last one is BOGUS).
+    EXPECT_EQ(parse("(\n\"A\"\n)\n").outcome, MenuSpecReader::Outcome::NoTree);
+    const Parsed joined = parse("(\n  \"A\"\n  BOGUS\n)\n");
+    ASSERT_EQ(joined.outcome, MenuSpecReader::Outcome::Failed);
+    EXPECT_EQ(joined.reader->report(), report({"(  \"A\"  BOGUS)"}, 1, "Unexpected:", "BOGUS)"));
 
     // The last line need not end, and a Ctrl-Z ends the text.
     EXPECT_EQ(parse("(\r\n\"x\"\r\n)").outcome, MenuSpecReader::Outcome::Parsed);

@@ -27,7 +27,8 @@ struct OpenFile {
     bool raw = false;
     std::uint8_t accessByte = 0;
     char drive = 'C';
-    std::string host;
+    std::string host;  // the file faults are counted under (a staged file's target)
+    std::uint64_t serial = 0;
 };
 
 bool isCharDevice(int fd)
@@ -63,10 +64,12 @@ OpenFile* entry(Handle h)
 
 Result<Handle> registerFile(OpenFile file)
 {
+    static std::uint64_t serials = 0;
     auto& t = table();
     for (std::size_t i = 5; i < t.size(); ++i) {
         if (!t[i].inUse) {
             file.inUse = true;
+            file.serial = ++serials;
             t[i] = std::move(file);
             return {static_cast<Handle>(i), err::none};
         }
@@ -221,6 +224,28 @@ Result<Handle> openResolved(const HostName& host, char driveLetter, std::uint8_t
 
 } // namespace
 
+namespace detail {
+
+Result<Adopted> adoptFile(int fd, char driveLetter, std::string faultPath)
+{
+    OpenFile f;
+    f.fd = fd;
+    f.accessByte = access::readWrite;
+    f.drive = driveLetter;
+    f.host = std::move(faultPath);
+    auto r = registerFile(std::move(f));
+    if (!r.ok()) return {{}, r.error};
+    return {Adopted{r.value, table()[r.value].serial}, err::none};
+}
+
+bool stillOpen(Handle h, std::uint64_t serial)
+{
+    const OpenFile* f = entry(h);
+    return f && f->serial == serial;
+}
+
+} // namespace detail
+
 Result<Handle> open(std::string_view name, std::uint8_t accessByte)
 {
     int acc = accessByte & 7;
@@ -251,6 +276,7 @@ Result<Handle> create(std::string_view name, std::uint8_t attributes)
     if (!h.ok()) return {0, h.error};
     if (auto* rule = fault::hit(fault::Op::create, h.value.path)) return {0, faultError(*rule, err::accessDenied)};
     if (h.value.isDirectory || (h.value.exists && readOnlyMode(h.value.path))) return {0, err::accessDenied};
+    h.value.path = newFilePath(h.value);
     // Emptied only after the sharing check, so a file that another program holds stays whole.
     auto r = openResolved(h.value, p.value.drive, access::readWrite, O_RDWR | O_CREAT);
     if (!r.ok()) return r;
@@ -479,10 +505,10 @@ Error rename(std::string_view from, std::string_view to)
     auto hb = resolve(b.value, true);
     if (!hb.ok()) return hb.error;
     if (hb.value.exists || b.value.parts.empty()) return err::accessDenied;
-    if (renameat2(AT_FDCWD, ha.value.path.c_str(), AT_FDCWD, hb.value.path.c_str(), RENAME_NOREPLACE) == 0)
-        return err::none;
+    const std::string newPath = newFilePath(hb.value);
+    if (renameat2(AT_FDCWD, ha.value.path.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) return err::none;
     if (errno != EINVAL) return fromErrno(errno);
-    return ::rename(ha.value.path.c_str(), hb.value.path.c_str()) == 0 ? err::none : fromErrno(errno);
+    return ::rename(ha.value.path.c_str(), newPath.c_str()) == 0 ? err::none : fromErrno(errno);
 }
 
 Result<std::uint8_t> getAttributes(std::string_view name)

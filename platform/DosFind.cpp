@@ -1,5 +1,6 @@
 // Find first / find next over host folders: DOS wildcards, names in upper case, sorted by name.
 #include "platform/DosState.h"
+#include "platform/Staged.h"
 
 #include <algorithm>
 #include <ctime>
@@ -85,7 +86,8 @@ Result<FoundEntry> findFirst(std::string_view pattern, std::uint8_t attributes, 
     while (dirent* d = readdir(dir)) {
         std::string_view n(d->d_name);
         bool dots = n == "." || n == "..";
-        if ((dots && atRoot) || !matchesWildcard(wanted, n)) continue;
+        // A staged output is never listed: it is not (yet, or any longer) one of the files.
+        if ((dots && atRoot) || isStagedName(n) || !matchesWildcard(wanted, n)) continue;
         struct stat st;
         std::string path = (h.value.path == "/" ? "" : h.value.path) + "/" + std::string(n);
         if (stat(path.c_str(), &st) != 0) continue;

@@ -338,6 +338,14 @@ std::string joinDos(const ParsedName& name)
     return std::string(1, name.drive) + ":\\" + joinDosParts(name.parts);
 }
 
+std::string newFilePath(const HostName& host)
+{
+    struct stat st;
+    if (host.exists || lstat(host.path.c_str(), &st) == 0) return host.path;
+    const std::size_t slash = host.path.rfind('/');
+    return host.path.substr(0, slash + 1) + upper(std::string_view(host.path).substr(slash + 1));
+}
+
 Result<HostName> lookUp(std::string_view dosName, bool writing)
 {
     auto p = parse(dosName);
@@ -432,7 +440,7 @@ Error makeDirectory(std::string_view name)
     auto h = resolve(p.value, true);
     if (!h.ok()) return h.error;
     if (h.value.exists) return err::accessDenied;
-    if (mkdir(h.value.path.c_str(), 0777) != 0) return fromErrno(errno);
+    if (mkdir(newFilePath(h.value).c_str(), 0777) != 0) return fromErrno(errno);
     return err::none;
 }
 

@@ -55,5 +55,32 @@ struct HostName {
 [[nodiscard]] bool atLeast(int major, int minor);
 [[nodiscard]] std::string upper(std::string_view s);
 [[nodiscard]] std::string joinDos(const ParsedName& name);
+// The host path under which a file that does not exist yet is made: the last component in upper
+// case, as DOS hands names over; an existing entry (a link too) keeps its own name.
+[[nodiscard]] std::string newFilePath(const HostName& host);
+
+// ---- For staged outputs ----
+// Puts an open host descriptor into the handle table as a file open for reading and writing;
+// the fault hook counts its operations under faultPath. The serial tells this opening apart
+// from a later one that gets the same handle number.
+struct Adopted {
+    Handle handle = 0;
+    std::uint64_t serial = 0;
+};
+[[nodiscard]] Result<Adopted> adoptFile(int fd, char driveLetter, std::string faultPath);
+// True while handle h is still the opening that adoptFile gave this serial.
+[[nodiscard]] bool stillOpen(Handle h, std::uint64_t serial);
+// The host side of staging, shared by the DOS facility and host::writeFile: a new file beside
+// target, created exclusively without following links, with the mode of the target when that
+// is a regular file. 0 or an errno.
+struct StagedFile {
+    int fd = -1;
+    std::string path;
+};
+[[nodiscard]] int createStagedFile(const std::string& target, StagedFile& out);
+// fsync, then close; 0 or the errno of the first that failed (the descriptor is closed anyway).
+[[nodiscard]] int syncAndClose(StagedFile& file);
+// Closes the descriptor if open and removes the file.
+void discardStagedFile(StagedFile& file);
 
 } // namespace karsel::dos::detail

@@ -171,9 +171,9 @@ TEST(DosFiles, ErrorNumbers)
     EXPECT_EQ(close(w.value), 0);
 
     EXPECT_EQ(rename("RW.TXT", "dir\\moved.txt"), 0);
-    EXPECT_EQ(t.get("dir/moved.txt"), "abc");
+    EXPECT_EQ(t.get("dir/MOVED.TXT"), "abc");
     EXPECT_EQ(remove("dir\\MOVED.TXT"), 0);
-    EXPECT_FALSE(t.exists("dir/moved.txt"));
+    EXPECT_FALSE(t.exists("dir/MOVED.TXT"));
 }
 
 TEST(DosFiles, HandleTableHoldsMoreThanFortyFiles)
@@ -350,7 +350,7 @@ TEST(DosDirectories, MakeChangeRemove)
     auto h = create("inside.txt");
     ASSERT_TRUE(h.ok());
     EXPECT_EQ(close(h.value), 0);
-    EXPECT_TRUE(t.exists("NEW/inside.txt"));
+    EXPECT_TRUE(t.exists("NEW/INSIDE.TXT"));
     EXPECT_EQ(removeDirectory("\\NEW"), err::removeCurrentDir);
     EXPECT_EQ(changeDirectory("\\"), 0);
     EXPECT_EQ(removeDirectory("NEW"), err::accessDenied);  // not empty
@@ -434,7 +434,7 @@ TEST(DosFault, ShortWritesFailingSeeksClosesAndRenames)
     EXPECT_EQ(close(b.value), err::generalFailure);
     EXPECT_EQ(close(b.value), err::invalidHandle);  // released all the same
     EXPECT_EQ(close(a.value), 0);
-    EXPECT_EQ(t.get("a.dat"), "firstsecthird");
+    EXPECT_EQ(t.get("A.DAT"), "firstsecthird");
     EXPECT_EQ(rename("a.dat", "c.dat"), err::accessDenied);
     EXPECT_EQ(rename("a.dat", "c.dat"), 0);
     EXPECT_EQ(diskSpace('C').value.freeBytes(), 1024u);

@@ -10,7 +10,7 @@
 //   =V     write/read: transfer at most V bytes (default: half of what was asked, rounded down);
 //          the others: the DOS error to return (default 5; seek 25, close and commit 31)
 //   @NAME  count only operations on files whose last name component is NAME (any case);
-//          for rename the source name counts
+//          for rename the source name counts; a staged output counts under its target's name
 //   kill   (op) the Nth file operation of any kind ends the process at once with SIGKILL, as a
 //          crash or a power cut would: nothing is flushed, closed or removed
 // Example: KARSEL_FAULT=write:2@INSTX.EXE,close:1+@SETUP.INF

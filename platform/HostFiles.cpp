@@ -1,6 +1,8 @@
 // Whole host files read and written with plain POSIX calls, for the tools' command lines.
 #include "platform/HostFiles.h"
 
+#include "platform/DosState.h"
+
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -40,18 +42,22 @@ std::optional<Bytes> readStandardInput() { return readAll(STDIN_FILENO); }
 
 bool writeFile(std::string_view path, std::span<const Byte> bytes)
 {
-    const int fd = ::open(std::string(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    dos::detail::StagedFile file;
+    if (dos::detail::createStagedFile(std::string(path), file) != 0) return false;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    // A full disk may show only at close, so its answer counts too.
-    const bool closed = ::close(fd) == 0;
-    return done == bytes.size() && closed;
+    // A full disk may show only when the data go to the disk, so that answer counts too.
+    if (done != bytes.size() || dos::detail::syncAndClose(file) != 0 ||
+        ::rename(file.path.c_str(), std::string(path).c_str()) != 0) {
+        dos::detail::discardStagedFile(file);
+        return false;
+    }
+    return true;
 }
 
 bool makeFolders(std::string_view path)

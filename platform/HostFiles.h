@@ -14,7 +14,9 @@ namespace karsel::host {
 [[nodiscard]] std::optional<Bytes> readFile(std::string_view path);
 // Everything on standard input up to its end; nothing on a read error.
 [[nodiscard]] std::optional<Bytes> readStandardInput();
-// Creates or empties the file and writes the bytes; false when any step fails.
+// Writes the bytes as the new content of the file, staged beside it and renamed over it (see
+// platform/Staged.h): false when any step fails, and then the file is as it was. A link at the
+// path is replaced, not written through.
 [[nodiscard]] bool writeFile(std::string_view path, std::span<const Byte> bytes);
 // Creates a folder and every missing folder above it; false when one cannot be made.
 [[nodiscard]] bool makeFolders(std::string_view path);

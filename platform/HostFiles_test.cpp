@@ -21,6 +21,13 @@ TEST(HostFiles, WritesAndReadsBackUnderTheGivenName)
     EXPECT_EQ(readFile(t.path("one/two/lower.bin")), bytes);
     ASSERT_TRUE(writeFile(t.path("one/two/lower.bin"), Bytes{'x'}));
     EXPECT_EQ(t.get("one/two/lower.bin"), "x");
+    // A link at the name is replaced, not written through.
+    t.put("victim", "victim");
+    std::filesystem::create_symlink(t.path("victim"), t.path("one/link"));
+    ASSERT_TRUE(writeFile(t.path("one/link"), Bytes{'y'}));
+    EXPECT_FALSE(std::filesystem::is_symlink(t.path("one/link")));
+    EXPECT_EQ(t.get("one/link"), "y");
+    EXPECT_EQ(t.get("victim"), "victim");
 }
 
 TEST(HostFiles, ReportsWhatCannotBeDone)

@@ -103,12 +103,12 @@ TEST(Win16, FilesOverTheDosLayer)
     EXPECT_EQ(_lclose(out), HFILE_ERROR);
     EXPECT_EQ(_lread(out, buf, 1), LFILE_ERROR);
     EXPECT_EQ(_llseek(out, 0, 0), -1);
-    EXPECT_EQ(t.get("dst.txt"), "456789");
+    EXPECT_EQ(t.get("DST.TXT"), "456789");
 
     EXPECT_EQ(OpenFile("nosuch.txt", of, OF_READ), HFILE_ERROR);
     EXPECT_EQ(of.nErrCode, 2);
     EXPECT_EQ(OpenFile("dst.txt", of, OF_DELETE), 1);
-    EXPECT_FALSE(t.exists("dst.txt"));
+    EXPECT_FALSE(t.exists("DST.TXT"));
     EXPECT_EQ(OpenFile("dst.txt", of, OF_DELETE), HFILE_ERROR);
     EXPECT_EQ(of.nErrCode, 2);
 }

@@ -18,45 +18,45 @@ dos::Result<Bytes> readWholeFile(std::string_view name)
             return {{}, opened.error};
         h = opened.value;
     }
+    auto failed = [&](dos::Error e) -> dos::Result<Bytes> {
+        if (h != dos::stdIn)
+            (void)dos::close(h);
+        return {{}, e};
+    };
     Bytes bytes;
     std::size_t filled = 0;
-    // A file's size is known: one buffer of that size (and a little more to see its end).
+    // A file's size is known: one buffer of that size (and a little more to see its end). When
+    // the rewind after sizing fails, reading would start at the end and see an empty file.
+    std::size_t expected = 0;
     if (h != dos::stdIn) {
         const auto end = dos::seek(h, 0, dos::SeekFrom::end);
-        if (end.ok() && dos::seek(h, 0, dos::SeekFrom::start).ok())
-            bytes.resize(std::size_t{end.value} + 65536);
+        if (end.ok()) {
+            const auto start = dos::seek(h, 0, dos::SeekFrom::start);
+            if (!start.ok())
+                return failed(start.error);
+            if (start.value != 0)
+                return failed(dos::err::seekError);
+            expected = end.value;
+            bytes.resize(expected + 65536);
+        }
     }
     for (;;) {
         if (bytes.size() - filled < 65536)
             bytes.resize(std::max<std::size_t>(bytes.size() * 2, 1u << 20));
         const auto got = dos::read(h, std::span<Byte>(bytes.data() + filled, bytes.size() - filled));
-        if (!got.ok()) {
-            if (h != dos::stdIn)
-                (void)dos::close(h);
-            return {{}, got.error};
-        }
+        if (!got.ok())
+            return failed(got.error);
         if (got.value == 0)
             break;
         filled += got.value;
     }
+    // The file is open deny-write: fewer bytes than its size means the reading failed.
+    if (filled < expected)
+        return failed(dos::err::readFault);
     bytes.resize(filled);
     if (h != dos::stdIn)
         (void)dos::close(h);
     return {std::move(bytes), dos::err::none};
-}
-
-dos::Error writeWholeFile(std::string_view name, std::span<const Byte> bytes)
-{
-    const auto created = dos::create(name);
-    if (!created.ok())
-        return created.error;
-    const auto wrote = dos::write(created.value, bytes);
-    const dos::Error closed = dos::close(created.value);
-    if (!wrote.ok())
-        return wrote.error;
-    if (wrote.value != bytes.size())
-        return dos::err::writeFault;
-    return closed;
 }
 
 dos::Result<std::string> readFirstLine(std::string_view name)
@@ -66,11 +66,24 @@ dos::Result<std::string> readFirstLine(std::string_view name)
         return {{}, bytes.error};
     std::string line;
     for (Byte b : bytes.value) {
-        if (b == '\r' || b == '\n' || b == 0x1A)
+        if (b == '\n')
             break;
         line += static_cast<char>(b);
     }
+    // A line ends at LF or at CR LF.
+    if (line.size() < bytes.value.size() && !line.empty() && line.back() == '\r')
+        line.pop_back();
     return {line, dos::err::none};
+}
+
+const char* passwordLineFault(std::string_view line)
+{
+    for (char c : line) {
+        if (c == '\r' || c == 0x1A)
+            return "the password file's first line holds a CR that is not followed by LF, or a Ctrl-Z: a "
+                   "password cannot hold either (end the line with LF or CR LF)";
+    }
+    return nullptr;
 }
 
 namespace {

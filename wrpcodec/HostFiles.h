@@ -12,11 +12,14 @@
 
 namespace karsel::wrp {
 
-// The bytes of a file ("-" = standard input), or the DOS error.
+// The bytes of a file ("-" = standard input), or the DOS error. A failed seek back to the start
+// after sizing the file, or fewer bytes than its size, is an error, never a shorter file.
 [[nodiscard]] dos::Result<Bytes> readWholeFile(std::string_view name);
-[[nodiscard]] dos::Error writeWholeFile(std::string_view name, std::span<const Byte> bytes);
-// The first line of a text file (without its line end).
+// The first line of a text file, up to LF or CR LF (without them), or the DOS error.
 [[nodiscard]] dos::Result<std::string> readFirstLine(std::string_view name);
+// Why a password file's first line cannot be a password (it holds a lone CR or a Ctrl-Z, which
+// no one types as part of a password), or nullptr.
+[[nodiscard]] const char* passwordLineFault(std::string_view line);
 // Engine services that write and seek through the platform's DOS file handles, one DOS call
 // per engine call.
 [[nodiscard]] WrpDosServices platformServices();

@@ -98,6 +98,10 @@ void OutputWriter::writeBuffer()
 
 void OutputWriter::byteString(std::span<const Byte> bytes)
 {
+    // A group of no bytes writes nothing and leaves the pending bits as they are; the
+    // pending-bit step below is for strings of two or more bytes only.
+    if (bytes.empty())
+        return;
     if (bytes.size() == 1) {
         bits(8, bytes[0]);
         return;
@@ -105,7 +109,7 @@ void OutputWriter::byteString(std::span<const Byte> bytes)
     if (pending_ == 0 || pending_ == 8) {
         // Byte-aligned: the bytes pass straight through the accumulator.
         std::size_t i = 0;
-        if (pending_ == 8 && !bytes.empty())
+        if (pending_ == 8)
             bits(8, bytes[i++]);
         for (; i < bytes.size(); ++i)
             coded(bytes[i]);

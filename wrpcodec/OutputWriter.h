@@ -81,7 +81,8 @@ class OutputWriter {
         if (pending_ >= 16)
             emitWord();
     }
-    // Appends bytes as bits; from two bytes on, leaves only (P mod 8) bits pending.
+    // Appends bytes as bits; from two bytes on, leaves only (P mod 8) bits pending. No bytes
+    // write nothing and leave P as it was.
     void byteString(std::span<const Byte> bytes);
     void flushBits();
     void syncPoint();

@@ -94,7 +94,7 @@ TEST(OutputWriter, ByteStringsLeaveOnlyPendingModEight)
 {
     const Bytes string3 = {0xA5, 0x3C, 0x81};
     for (unsigned p = 0; p < 16; ++p) {
-        for (std::size_t len : {1u, 2u, 3u}) {
+        for (std::size_t len : {0u, 1u, 2u, 3u}) {
             Fixture f;
             BitList ref;
             f.out.bits(p, 0x5A5A);
@@ -103,8 +103,9 @@ TEST(OutputWriter, ByteStringsLeaveOnlyPendingModEight)
             for (std::size_t i = 0; i < len; ++i)
                 ref.add(8, string3[i]);
             const std::size_t total = p + 8 * len;
-            // One byte is 8 ordinary bits; longer strings send out every whole byte they can.
-            const unsigned pending = len == 1 ? static_cast<unsigned>(total % 16) : p % 8;
+            // No bytes leave P alone; one byte is 8 ordinary bits; longer strings send out every
+            // whole byte they can.
+            const unsigned pending = len <= 1 ? static_cast<unsigned>(total % 16) : p % 8;
             EXPECT_EQ(f.out.pendingBits(), pending) << "P=" << p << " len=" << len;
             const std::size_t sent = total - pending;
             EXPECT_EQ(f.finish(), ref.bytes(sent + (pending ? 16 : 0))) << "P=" << p << " len=" << len;

@@ -9,9 +9,42 @@ namespace {
 
 constexpr std::size_t kMaxData = 2063; // what the engine's record buffer holds
 
-// The layout fault of a record's data, or nullptr. Cell records must have the exact size of
-// their type (the stream keeps only those fields); texts must end at the record's end.
-const char* layoutFault(std::uint16_t type, std::span<const Byte> d)
+// Whether the engine codes a record at all: it skips every type above 150 (signed) and the two
+// lengths whose head-plus-data size wraps to 0 or 0xFFFF.
+bool engineCodes(std::uint16_t type, std::uint16_t length)
+{
+    const auto total = static_cast<std::uint16_t>(length + 4);
+    return static_cast<std::int16_t>(type) <= 150 && total != 0 && total != 0xFFFF;
+}
+
+// Why the engine cannot code a record faithfully, or nullptr. Content the format reduces (bytes
+// after a text's zero, rows above 8191, range columns above 255, cells of any length) is not
+// refused: only what the stream would read back as something else.
+const char* codingFault(std::uint16_t type, std::span<const Byte> d)
+{
+    if (d.size() > kMaxData)
+        return "record longer than 2063 data bytes (the engine's record buffer holds no more)";
+    if (type >= 12 && type <= 16 && d.size() >= 3 && loadLE16(d.data() + 1) > 255)
+        return "a cell's column is above 255 (the engine's column index has 256 entries, columns 0-255)";
+    if (type >= 0x8000) {
+        switch (type & 0xFF) {
+        case 12:
+        case 37:
+        case 38:
+        case 39:
+        case 71:
+            return "a record type from 0x8000 up whose low byte is 12, 37, 38, 39 or 71 would read back as "
+                   "that record type";
+        default:
+            break;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+const char* notCarriedWhole(std::uint16_t type, std::span<const Byte> d)
 {
     auto textEndsAtEnd = [&](std::size_t from) {
         if (d.size() <= from)
@@ -19,46 +52,43 @@ const char* layoutFault(std::uint16_t type, std::span<const Byte> d)
         const auto zero = std::find(d.begin() + static_cast<std::ptrdiff_t>(from), d.end(), Byte{0});
         return zero == d.end() - 1;
     };
-    // The stream keeps 8 bits of a column and 13 bits of a row.
     auto outside = [&](std::size_t columnAt, std::size_t rowAt) {
-        return d.size() >= rowAt + 2 &&
-               (loadLE16(d.data() + columnAt) > 255 || loadLE16(d.data() + rowAt) > 8191);
+        return loadLE16(d.data() + columnAt) > 255 || loadLE16(d.data() + rowAt) > 8191;
     };
-    if (type >= 12 && type <= 16 && outside(1, 3))
-        return "a cell lies outside columns 0-255 and rows 0-8191";
-    if (type == 71 && (outside(16, 18) || outside(20, 22)))
-        return "a range lies outside columns 0-255 and rows 0-8191";
+    if (type >= 0x8000)
+        return "a record type from 0x8000 up reads back as its low byte";
     switch (type) {
     case 12:
-        return d.size() == 5 ? nullptr : "a blank cell record has 5 data bytes";
     case 13:
-        return d.size() == 7 ? nullptr : "an integer cell record has 7 data bytes";
-    case 14:
-        return d.size() == 13 ? nullptr : "a number cell record has 13 data bytes";
+    case 14: {
+        const std::size_t size = type == 12 ? 5 : type == 13 ? 7 : 13;
+        if (d.size() != size)
+            return "a cell of another length reads back with the length of its type";
+        return outside(1, 3) ? "the stream keeps 8 bits of a column and 13 bits of a row" : nullptr;
+    }
     case 15:
-        return textEndsAtEnd(5) ? nullptr : "a label cell record ends with its text and one zero byte";
+        if (!textEndsAtEnd(5))
+            return "a label reads back as its text and one zero byte";
+        if (outside(1, 3))
+            return "the stream keeps 8 bits of a column and 13 bits of a row";
+        return nullptr;
     case 16:
-        if (d.size() <= 15)
-            return "a formula cell record has formula bytes after its 15 fixed bytes";
-        return loadLE16(d.data() + 13) == d.size() - 15
-                   ? nullptr
-                   : "a formula cell's length word does not match its bytes";
+        if (d.size() <= 15 || loadLE16(d.data() + 13) != d.size() - 15)
+            return "a formula reads back with as many bytes as its length word gives";
+        return outside(1, 3) ? "the stream keeps 8 bits of a column and 13 bits of a row" : nullptr;
     case 37:
     case 38:
     case 39:
-        return textEndsAtEnd(0) ? nullptr : "a text record ends with its text and one zero byte";
+        return textEndsAtEnd(0) ? nullptr : "a text record reads back as its text and one zero byte";
     case 71:
-        if (d.size() != 25)
-            return "a named range record has 25 data bytes";
-        return std::find(d.begin(), d.begin() + 16, Byte{0}) != d.begin() + 16
-                   ? nullptr
-                   : "a range name has at most 15 characters";
+        if (d.size() != 25 || std::find(d.begin(), d.begin() + 16, Byte{0}) == d.begin() + 16)
+            return "a named range reads back as 25 bytes: a name of up to 15 characters, its fields";
+        return outside(16, 18) || outside(20, 22) ? "the stream keeps 8 bits of a column and 13 bits of a row"
+                                                  : nullptr;
     default:
         return nullptr;
     }
 }
-
-} // namespace
 
 RecordFileCheck checkRecordFile(std::span<const Byte> file, bool keepOffsets)
 {
@@ -80,15 +110,10 @@ RecordFileCheck checkRecordFile(std::span<const Byte> file, bool keepOffsets)
         const std::uint16_t length = loadLE16(file.data() + at + 2);
         if (length > file.size() - at - 4)
             return fail(at, "record data runs past the end of the file");
-        if (type >= 0x8000)
-            return fail(at, "record type above 32767");
-        if (length > kMaxData)
-            return fail(at, "record longer than 2063 data bytes");
         if (at > 0xFFFFFFF0u)
             return fail(at, "record file larger than 4 GB");
-        const std::span<const Byte> data = file.subspan(at + 4, length);
-        if (type <= 150) {
-            if (const char* why = layoutFault(type, data))
+        if (engineCodes(type, length)) {
+            if (const char* why = codingFault(type, file.subspan(at + 4, length)))
                 return fail(at, why);
         }
         if (keepOffsets)

@@ -1,6 +1,8 @@
 // The record file that wrpsave reads and wrpdump writes: worksheet records back to back, each a
-// 16-bit type, a 16-bit data length and the data (little-endian). The check here refuses what
-// the engine could not store faithfully, naming the byte offset of the first fault.
+// 16-bit type, a 16-bit data length and the data (little-endian). The check here refuses a file
+// that cannot be split into records and the few records that the engine cannot code as what
+// they are, naming the byte offset of the first fault; it refuses no content that the format is
+// made to reduce.
 #pragma once
 
 #include "base/Bytes.h"
@@ -35,6 +37,10 @@ struct RecordFileCheck {
         return nextRecord(file, at);
     }
 };
+
+// Why a record that the engine codes does not read back byte for byte (what the format does
+// not carry), or nullptr when it does. For tests and fuzzing: wrpsave codes such records.
+[[nodiscard]] const char* notCarriedWhole(std::uint16_t type, std::span<const Byte> data);
 
 // Splits and checks a record file; the result refers into `file`. Without keepOffsets only the
 // verdict is kept (walk a checked file with nextRecord()).

@@ -89,8 +89,15 @@ int compress(const Arguments& args, const std::string& password, std::span<const
         0,         static_cast<std::uint16_t>(password.empty() ? 0 : 1), passwordBlock.data()};
 
     std::string problem;
-    if (engine.call(WRP_BEGIN_FILE, &begin) != Signal::Success)
+    if (engine.call(WRP_BEGIN_FILE, &begin) != Signal::Success) {
+        // The engine refuses a password of 15 characters before it writes anything.
+        if (password.size() == kRefusedPasswordLength) {
+            (void)dos::close(out.value);
+            (void)dos::remove(args.output);
+            return fail(kExitEngine, "the password is too long: the engine refuses 15 characters (at most 14)");
+        }
         problem = "writing the header failed";
+    }
     for (std::size_t at = 0, n = 1; problem.empty() && at < file.size(); ++n) {
         const std::size_t offset = at;
         if (engine.call(WRP_PUT_RECORD, nextRecord(file, at).data()) != Signal::Success)
@@ -130,9 +137,16 @@ int main(int argc, char** argv)
         const auto line = readFirstLine(args.passwordFile);
         if (!line.ok())
             return fail(kExitInput, args.passwordFile + ": " + dosErrorText(line.error));
+        if (const char* why = passwordLineFault(line.value))
+            return fail(kExitInput, args.passwordFile + ": " + why);
         password = line.value;
-        if (password.size() > kPasswordCapacity)
-            return fail(kExitInput, "a password has at most 14 characters");
+        // 15 characters go to the engine, which refuses them itself; more than that it could not
+        // even be given.
+        if (password.size() > kRefusedPasswordLength)
+            return fail(kExitInput, args.passwordFile + ": the password is too long (at most 14 characters)");
+        if (password.empty())
+            console::writeError("wrpsave: warning: " + args.passwordFile +
+                                ": the first line is empty, so the worksheet is not enciphered\n");
     }
     const auto input = readWholeFile(args.input);
     if (!input.ok())

@@ -33,6 +33,14 @@ awk '
 echo "--- the edit (diff TREE.TXT custom.txt)"
 diff <(tr -d '\r' < TREE.TXT) <(tr -d '\r' < custom.txt) || true
 
+echo "--- an editor that saves LF line ends alone: the text is one long line to newmuks"
+# MenuSpec lines end at a carriage return, so a text saved with LF line ends must be converted
+# before it is checked or built: unix2dos FILE, or  sed -i 's/\r*$/\r/' FILE  as here.
+tr -d '\r' < custom.txt > lf.txt
+"$BIN/newmuks" seed.mu lf.txt ? | sed -e 's/[|/\\-]\x08//g' | tr -d '\r' | tail -n 2
+sed -i 's/\r*$/\r/' lf.txt
+cmp lf.txt custom.txt && echo "converted with sed: CR LF line ends again, the same text"
+
 echo "--- check mode: only the turning progress characters, no message"
 "$BIN/newmuks" seed.mu custom.txt ? > check.out
 od -c check.out | head -n 3

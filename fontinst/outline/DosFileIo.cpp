@@ -1,21 +1,7 @@
-// Whole-file writes and the DOS-handle font file.
+// The DOS-handle font file.
 #include "fontinst/outline/DosFileIo.h"
 
 namespace karsel::outline {
-
-dos::Error writeWholeFile(std::string_view dosName, std::span<const Byte> bytes)
-{
-    auto h = dos::create(dosName);
-    if (!h.ok())
-        return h.error;
-    auto n = dos::write(h.value, bytes);
-    dos::Error closeError = dos::close(h.value);
-    if (!n.ok())
-        return n.error;
-    if (n.value != bytes.size())
-        return dos::err::writeFault;
-    return closeError;
-}
 
 std::size_t DosFontFile::readAt(std::uint64_t offset, std::span<Byte> out)
 {

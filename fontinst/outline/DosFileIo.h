@@ -1,5 +1,5 @@
-// Whole-file writes and a font file over a DOS handle, for the outline tools and the
-// installer's main: the one place where the outline code meets the platform's file calls.
+// A font file over a DOS handle, for the outline tools and the installer's main: the one place
+// where the outline code meets the platform's file calls.
 #pragma once
 
 #include "base/Bytes.h"
@@ -10,9 +10,6 @@
 #include <string_view>
 
 namespace karsel::outline {
-
-// Creates (or empties) the file and writes the bytes; a short write is error 29.
-[[nodiscard]] dos::Error writeWholeFile(std::string_view dosName, std::span<const Byte> bytes);
 
 // A font file over an open DOS handle (the caller opens and closes it).
 class DosFontFile : public FontFile {

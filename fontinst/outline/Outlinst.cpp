@@ -6,6 +6,7 @@
 #include "fontinst/shared/FontCatalogue.h"
 #include "fontinst/shared/TypefaceDesc.h"
 #include "platform/Console.h"
+#include "platform/Staged.h"
 
 #include <cctype>
 
@@ -424,7 +425,7 @@ bool Installer::oneDiskette(int& status)
         if (!line.stem.empty())
             text += "outfile = " + line.stem + (ext_.empty() ? "" : "." + ext_) + "\r\n";
     }
-    if (writeWholeFile(kJobFileName, textBytes(text)) != dos::err::none) {
+    if (dos::writeStaged(kJobFileName, textBytes(text)) != dos::err::none) {
         say("Cannot open workfile");
         return end();
     }
@@ -484,7 +485,7 @@ bool Installer::insertRecord(const fontinst::CatalogueRecord& record)
 {
     const std::string cat = sfodir_ + std::string(kCatalogueName);
     const std::string tmp = sfodir_ + std::string(kTempCatalogueName);
-    auto status = fontinst::updateCatalogue(cat, tmp, record, fontinst::InsertRule::outline);
+    auto status = fontinst::updateCatalogue(cat, record, fontinst::InsertRule::outline);
     if (status == fontinst::CatalogueStatus::ok)
         return true;
     say("Can't open " + (status == fontinst::CatalogueStatus::cannotCreateTemp ? tmp : cat));

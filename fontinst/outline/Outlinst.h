@@ -17,6 +17,7 @@ namespace karsel::outline {
 inline constexpr std::string_view kJobFileName = "001xyz";
 inline constexpr std::string_view kListFileName = "OUTLINST.DAT";
 inline constexpr std::string_view kCatalogueName = "fonts.fnx";
+// The name a failure to make the new catalogue is reported under (the new catalogue is staged).
 inline constexpr std::string_view kTempCatalogueName = "tmp.fnx";
 
 // The three words of the command line: the arguments joined with blanks, split at blanks or

@@ -1,6 +1,8 @@
 // Pre-checks, registration, subsetting, header completion and catalogue insertion.
 #include "fontinst/scalable/ScalInstSteps.h"
 
+#include "platform/Staged.h"
+
 #include "fontinst/scalable/SkfHeader.h"
 #include "fontinst/scalable/SkfSubset.h"
 #include "fontinst/shared/CatalogueFile.h"
@@ -138,7 +140,7 @@ int InstallSteps::subsetOne(const TypefaceEntry& e)
     const SubsetOutcome out = subsetFont(font.bytes, cs.set, options, date);
     if (out.result != kSubsetOk) return subsetError(out.result);
     const std::string target = pkg_.locationName(e.subsetName);
-    if (rewriteFile(target, siblingName(target, "$SKO$.TMP"), out.font)) return 10;
+    if (dos::writeStaged(target, out.font)) return 10;
     return 0;
 }
 
@@ -169,7 +171,7 @@ int InstallSteps::completeOne(const TypefaceEntry& e)
     if (font.error) return font.error == dos::err::fileNotFound ? 15 : 18;
     if (font.bytes.size() < 16) return 16;
     if (completeHeader(font.bytes)) return 21;
-    if (rewriteFile(target, siblingName(target, "$SKO$.TMP"), font.bytes)) return 22;
+    if (dos::writeStaged(target, font.bytes)) return 22;
     return 0;
 }
 
@@ -190,7 +192,7 @@ int InstallSteps::addToCatalogue()
     for (const TypefaceEntry& e : pkg_.entries()) {
         if (e.status != kSelected) continue;
         const CatalogueStatus s =
-            updateCatalogue(catalogue, pkg_.locationName("$FNX$.TMP"), e.record, InsertRule::scalable);
+            updateCatalogue(catalogue, e.record, InsertRule::scalable);
         if (s != CatalogueStatus::ok) return static_cast<int>(s);
     }
     return 0;

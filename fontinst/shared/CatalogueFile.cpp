@@ -1,7 +1,7 @@
-// Whole-file reads and one-step rewrites of the catalogue and the list files.
+// Whole-file reads and staged rewrites of the catalogue and the list files.
 #include "fontinst/shared/CatalogueFile.h"
 
-#include "platform/Replace.h"
+#include "platform/Staged.h"
 
 namespace karsel::fontinst {
 namespace {
@@ -19,25 +19,20 @@ dos::Error readAll(dos::Handle h, std::size_t maxSize, Bytes& out)
     return dos::err::none;
 }
 
-// The steps of a rewrite after the temporary file exists: the two parts written, committed,
-// closed, then renamed over the target. Removes the temporary file on any failure and says
-// which part failed (first = 1, the rest = 2).
+// The steps of a rewrite after the staged file exists: the two parts written, then committed in
+// the target's place. The staged file is gone after any failure; the outcome says which part
+// failed (first = 1, the rest = 2).
 struct RewriteOutcome {
     dos::Error error = dos::err::none;
     int failedPart = 0;
 };
 
-RewriteOutcome finishRewrite(ScopedHandle& temp, std::string_view tempName, std::string_view target,
-                             std::span<const Byte> first, std::span<const Byte> rest)
+RewriteOutcome finishRewrite(dos::StagedOutput& out, std::span<const Byte> first, std::span<const Byte> rest)
 {
     RewriteOutcome o;
-    if ((o.error = dos::writeFully(temp.get(), first))) o.failedPart = 1;
-    else if ((o.error = dos::writeFully(temp.get(), rest))) o.failedPart = 2;
-    else if ((o.error = dos::commit(temp.get()))) o.failedPart = 2;
-    const dos::Error closed = temp.close();
-    if (!o.error && closed) o = {closed, 2};
-    if (!o.error && (o.error = dos::replaceFile(tempName, target))) o.failedPart = 2;
-    if (o.error) (void)dos::remove(tempName);
+    if ((o.error = dos::writeFully(out.handle(), first))) o.failedPart = 1;
+    else if ((o.error = dos::writeFully(out.handle(), rest))) o.failedPart = 2;
+    else if ((o.error = out.commit())) o.failedPart = 2;
     return o;
 }
 
@@ -56,14 +51,6 @@ FileBytes readWholeFile(std::string_view dosName, std::size_t maxSize)
     return f;
 }
 
-dos::Error rewriteFile(std::string_view target, std::string_view temp, std::span<const Byte> bytes)
-{
-    const auto h = dos::create(temp);
-    if (!h.ok()) return h.error;
-    ScopedHandle file(h.value);
-    return finishRewrite(file, temp, target, bytes, {}).error;
-}
-
 std::string siblingName(std::string_view dosPath, std::string_view name)
 {
     const std::size_t cut = dosPath.find_last_of("\\/:");
@@ -78,31 +65,29 @@ std::string joinName(std::string_view folder, std::string_view name)
     return s + std::string(name);
 }
 
-CatalogueStatus updateCatalogue(std::string_view catalogue, std::string_view temp, const CatalogueRecord& rec,
-                                InsertRule rule)
+CatalogueStatus updateCatalogue(std::string_view catalogue, const CatalogueRecord& rec, InsertRule rule)
 {
     const auto in = dos::open(catalogue, dos::access::read | dos::access::denyWrite);
     if (!in.ok()) return CatalogueStatus::cannotOpen;
     ScopedHandle source(in.value);
-    const auto out = dos::create(temp);
-    if (!out.ok()) return CatalogueStatus::cannotCreateTemp;
-    ScopedHandle target(out.value);
-    auto fail = [&](CatalogueStatus s) {
-        (void)target.close();
-        (void)dos::remove(temp);
-        return s;
-    };
+    auto out = dos::stageOutput(catalogue);
+    if (!out.ok()) {
+        // A read-only catalogue is refused where its replacement would be, as the rename of a
+        // finished temporary file over it was.
+        const auto a = dos::getAttributes(catalogue);
+        const bool readOnly = a.ok() && (a.value & dos::attr::readOnly);
+        return readOnly ? CatalogueStatus::cannotUpdate : CatalogueStatus::cannotCreateTemp;
+    }
     Bytes old;
     if (const dos::Error e = readAll(source.get(), kCatalogueMaxSize, old))
-        return fail(e == 8 ? CatalogueStatus::noMemory : CatalogueStatus::cannotRead);
+        return e == 8 ? CatalogueStatus::noMemory : CatalogueStatus::cannotRead;
     const CatalogueEdit edit =
         rule == InsertRule::scalable ? insertScalableRecord(old, rec) : insertOutlineRecord(old, rec);
-    if (edit.status != CatalogueStatus::ok) return fail(edit.status);
-    if (!edit.added) return fail(CatalogueStatus::ok);
+    if (edit.status != CatalogueStatus::ok) return edit.status;
+    if (!edit.added) return CatalogueStatus::ok;  // the staged file goes with `out`
     (void)source.close();  // the catalogue must be closed before it is replaced
     const std::span<const Byte> all(edit.file);
-    const RewriteOutcome o =
-        finishRewrite(target, temp, catalogue, all.first(kCatalogueRecordsAt), all.subspan(kCatalogueRecordsAt));
+    const RewriteOutcome o = finishRewrite(out.value, all.first(kCatalogueRecordsAt), all.subspan(kCatalogueRecordsAt));
     if (!o.error) return CatalogueStatus::ok;
     return o.failedPart == 1 ? CatalogueStatus::cannotWriteHeader : CatalogueStatus::cannotUpdate;
 }
@@ -112,7 +97,7 @@ bool appendListFile(std::string_view listFile, std::string_view line, ListTraile
     const FileBytes old = readWholeFile(listFile);
     if (old.error) return false;
     const Bytes now = appendListText(old.bytes, line, trailer);
-    return rewriteFile(listFile, siblingName(listFile, kListTempName), now) == dos::err::none;
+    return dos::writeStaged(listFile, now) == dos::err::none;
 }
 
 }  // namespace karsel::fontinst

@@ -1,6 +1,6 @@
 // The installers' file work on the catalogue and the list files: whole-file reads, and every
-// rewrite done as a temporary file written in full, committed and renamed over the old file in
-// one step (the old file stays as it was after any failure, and the temporary file is removed).
+// rewrite done as a staged output (platform/Staged.h): written in full beside the old file and
+// put in its place in one step, so the old file stays as it was after any failure.
 #pragma once
 
 #include <string>
@@ -43,9 +43,6 @@ struct FileBytes {
 // The whole file; files larger than maxSize are not read (error 8, not enough memory).
 [[nodiscard]] FileBytes readWholeFile(std::string_view dosName, std::size_t maxSize = std::size_t{16} << 20);
 
-// Writes bytes as the new content of target through the temporary file temp (same folder).
-[[nodiscard]] dos::Error rewriteFile(std::string_view target, std::string_view temp, std::span<const Byte> bytes);
-
 // The name `name` in the folder of dosPath (after its last `\`, `/` or drive colon).
 [[nodiscard]] std::string siblingName(std::string_view dosPath, std::string_view name);
 // Folder and name joined with one `\`.
@@ -53,13 +50,11 @@ struct FileBytes {
 
 enum class InsertRule { scalable, outline };
 
-// Adds rec to the catalogue at catalogue through the temporary file temp ("$FNX$.TMP" for the
-// scalable installer, "tmp.fnx" for the outline one): ok also when an identical (equal) record
-// was there, which leaves the file untouched.
-[[nodiscard]] CatalogueStatus updateCatalogue(std::string_view catalogue, std::string_view temp,
-                                              const CatalogueRecord& rec, InsertRule rule);
-
-inline constexpr std::string_view kListTempName = "$LST$.TMP";
+// Adds rec to the catalogue at catalogue through a staged new catalogue: ok also when an
+// identical (equal) record was there, which leaves the file untouched. cannotCreateTemp when
+// the new catalogue cannot be staged.
+[[nodiscard]] CatalogueStatus updateCatalogue(std::string_view catalogue, const CatalogueRecord& rec,
+                                              InsertRule rule);
 
 // Appends one line to a list file (see appendListText); false when the file cannot be read or
 // the new file cannot be written (the old file then stays as it was).

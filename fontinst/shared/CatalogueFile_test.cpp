@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,6 +45,14 @@ public:
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static void faults(std::string_view rules) { fault::set(fault::parse(rules).value()); }
+    // The names in the folder, so that a staged file left behind shows.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 
     fs::path dir_;
 };
@@ -59,24 +68,24 @@ CatalogueRecord rec(std::string_view name, std::uint16_t kind, std::int16_t numb
 
 const CatalogueRecord kRecords[] = {rec("A", kScalableKind, 700), rec("B", kScalableKind, 710), rec("H", 3, 1)};
 
-TEST_F(CatalogueFileTest, InsertsThroughATemporaryFileThatIsGoneAfterwards)
+TEST_F(CatalogueFileTest, InsertsThroughAStagedFileThatIsGoneAfterwards)
 {
     const Bytes old = makeCatalogue(kRecords);
     put("FONTS.FNX", old);
+    const std::vector<std::string> only{"FONTS.FNX"};
     const CatalogueRecord r = rec("R", kScalableKind, 720);
-    ASSERT_EQ(updateCatalogue(path("FONTS.FNX"), path("$FNX$.TMP"), r, InsertRule::scalable), CatalogueStatus::ok);
+    ASSERT_EQ(updateCatalogue(path("FONTS.FNX"), r, InsertRule::scalable), CatalogueStatus::ok);
     EXPECT_EQ(get("FONTS.FNX"), insertScalableRecord(old, r).file);
-    EXPECT_FALSE(fs::exists(path("$FNX$.TMP")));
+    EXPECT_EQ(names(), only);
     // Again: identical now, nothing changes.
     const Bytes now = get("FONTS.FNX");
-    ASSERT_EQ(updateCatalogue(path("FONTS.FNX"), path("$FNX$.TMP"), r, InsertRule::scalable), CatalogueStatus::ok);
+    ASSERT_EQ(updateCatalogue(path("FONTS.FNX"), r, InsertRule::scalable), CatalogueStatus::ok);
     EXPECT_EQ(get("FONTS.FNX"), now);
-    EXPECT_FALSE(fs::exists(path("$FNX$.TMP")));
-    // The outline installer's rule with its own temporary file.
-    ASSERT_EQ(updateCatalogue(path("FONTS.FNX"), path("tmp.fnx"), rec("O", kOutlineKind, 710), InsertRule::outline),
-              CatalogueStatus::ok);
+    EXPECT_EQ(names(), only);
+    // The outline installer's rule.
+    ASSERT_EQ(updateCatalogue(path("FONTS.FNX"), rec("O", kOutlineKind, 710), InsertRule::outline), CatalogueStatus::ok);
     EXPECT_EQ(readCatalogue(get("FONTS.FNX")).records.at(3).name, "O");
-    EXPECT_FALSE(fs::exists(path("tmp.fnx")));
+    EXPECT_EQ(names(), only);
 }
 
 TEST_F(CatalogueFileTest, EveryFailureLeavesTheOldCatalogue)
@@ -98,24 +107,22 @@ TEST_F(CatalogueFileTest, EveryFailureLeavesTheOldCatalogue)
         {"no catalogue", CatalogueStatus::cannotOpen, "", [](CatalogueFileTest&) {}},
         {"catalogue is a folder", CatalogueStatus::cannotOpen, "",
          [](CatalogueFileTest& t) { fs::create_directory(t.path("FONTS.FNX")); }},
-        {"temporary name taken by a folder", CatalogueStatus::cannotCreateTemp, "",
-         [&](CatalogueFileTest& t) {
-             t.put("FONTS.FNX", good);
-             fs::create_directory(t.path("$FNX$.TMP"));
-         }},
+        {"new catalogue cannot be made", CatalogueStatus::cannotCreateTemp, "create:1@FONTS.FNX",
+         [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
         {"short header", CatalogueStatus::cannotRead, "",
          [&](CatalogueFileTest& t) { t.put("FONTS.FNX", Bytes(good.begin(), good.begin() + 100)); }},
         {"read fails", CatalogueStatus::cannotRead, "read:1=0@FONTS.FNX",
          [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
-        {"header write short", CatalogueStatus::cannotWriteHeader, "write:1@$FNX$.TMP",
+        {"header write short", CatalogueStatus::cannotWriteHeader, "write:1@FONTS.FNX",
          [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
-        {"record write short (a crash mid-rewrite)", CatalogueStatus::cannotUpdate, "write:2=40@$FNX$.TMP",
+        {"record write short (a crash mid-rewrite)", CatalogueStatus::cannotUpdate, "write:2=40@FONTS.FNX",
          [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
-        {"commit fails", CatalogueStatus::cannotUpdate, "commit:1@$FNX$.TMP",
+        {"commit fails", CatalogueStatus::cannotUpdate, "commit:1@FONTS.FNX",
          [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
-        {"close fails", CatalogueStatus::cannotUpdate, "close:1@$FNX$.TMP",
+        // The first close is the old catalogue's, after it was read.
+        {"close fails", CatalogueStatus::cannotUpdate, "close:2@FONTS.FNX",
          [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
-        {"rename fails", CatalogueStatus::cannotUpdate, "rename:1@$FNX$.TMP",
+        {"rename fails", CatalogueStatus::cannotUpdate, "rename:1@FONTS.FNX",
          [&](CatalogueFileTest& t) { t.put("FONTS.FNX", good); }},
         {"read-only catalogue is not replaced", CatalogueStatus::cannotUpdate, "",
          [&](CatalogueFileTest& t) {
@@ -133,18 +140,14 @@ TEST_F(CatalogueFileTest, EveryFailureLeavesTheOldCatalogue)
         c.setUp(*this);
         const bool hadCatalogue = fs::is_regular_file(path("FONTS.FNX"));
         const Bytes before = hadCatalogue ? get("FONTS.FNX") : Bytes{};
-        const bool tempWasFolder = fs::is_directory(path("$FNX$.TMP"));
+        const std::vector<std::string> namesBefore = names();
         if (*c.faults) faults(c.faults);
-        EXPECT_EQ(updateCatalogue(path("FONTS.FNX"), path("$FNX$.TMP"), rec("R", kScalableKind, 720),
-                                  InsertRule::scalable),
-                  c.want);
+        EXPECT_EQ(updateCatalogue(path("FONTS.FNX"), rec("R", kScalableKind, 720), InsertRule::scalable), c.want);
         fault::clear();
         if (hadCatalogue) {
             EXPECT_EQ(get("FONTS.FNX"), before);
         }
-        if (!tempWasFolder) {
-            EXPECT_FALSE(fs::exists(path("$FNX$.TMP")));
-        }
+        EXPECT_EQ(names(), namesBefore);
     }
 }
 
@@ -155,13 +158,14 @@ TEST_F(CatalogueFileTest, ListFileAppends)
     ASSERT_TRUE(appendListFile(path("SCALINST.DAT"), "B.SKF|R|M|N|B|B|710|BBR0", ListTrailer::space));
     const Bytes b = get("SCALINST.DAT");
     EXPECT_EQ(std::string(b.begin(), b.end()), "A.SKF|R|M|N|A|A|700|AAR0\r\nB.SKF|R|M|N|B|B|710|BBR0\r\n ");
-    EXPECT_FALSE(fs::exists(path("$LST$.TMP")));
+    const std::vector<std::string> only{"SCALINST.DAT"};
+    EXPECT_EQ(names(), only);
     EXPECT_FALSE(appendListFile(path("MISSING.DAT"), "x", ListTrailer::space));
-    faults("write:1@$LST$.TMP");
+    faults("write:1@SCALINST.DAT");
     EXPECT_FALSE(appendListFile(path("SCALINST.DAT"), "C.SKF|R|M|N|C|C|720|CCR0", ListTrailer::space));
     fault::clear();
     EXPECT_EQ(get("SCALINST.DAT"), b);
-    EXPECT_FALSE(fs::exists(path("$LST$.TMP")));
+    EXPECT_EQ(names(), only);
 }
 
 }  // namespace

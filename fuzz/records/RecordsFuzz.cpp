@@ -34,9 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     if (engine->endFile() != Signal::Success)
         std::abort();
-    // What the engine writes, the reader reads.
+    // What the engine writes, the reader reads, whenever the format carries every record whole.
     const auto back = wrpdump::readWorksheet(file.bytes, std::span<const Byte>(password + 1, 3));
-    if (!back.file)
+    bool whole = true;
+    for (std::size_t i = 0; i < check.count() && whole; ++i) {
+        const std::span<const Byte> r = check.record(i);
+        whole = notCarriedWhole(loadLE16(r.data()), r.subspan(4)) == nullptr;
+    }
+    if (whole && !back.file)
         std::abort();
     return 0;
 }

@@ -16,6 +16,7 @@ expect() {
     cmp -s expected.txt screen.txt || { diff <(od -c expected.txt) <(od -c screen.txt) | head -20 >&2; fail "$case_name"; }
 }
 usage='[path]MPBUILD [source path]menufilename.mu [target path]'
+CASES="$SRC/tests/cases/menu"
 
 "$BIN/mkmenu" "$SRC/demo/karsel.mudesc" karsel.mu
 
@@ -33,7 +34,7 @@ made)
 no_target)
     # No target: the .MP file goes into the current directory, which the messages call ".".
     "$BIN/mpbuild" "$WORK/karsel.mu" > screen.txt
-    expect "Making .MP on path: .\r\nFrom: $WORK/karsel.mu\r\nDone\r\n"
+    expect "Making .MP on path: \r\nFrom: $WORK/karsel.mu\r\nDone\r\n"
     [ -f KARSEL.MP ] || fail "no KARSEL.MP in the current directory"
     ;;
 dat_three)
@@ -41,7 +42,7 @@ dat_three)
     "$BIN/mpbuild" > screen.txt
     expect 'Use: mpbuild SRC [DST]'
     "$BIN/mpbuild" karsel.mu > screen.txt
-    expect 'Target: .\r\nSource: karsel.mu\r\nDone\r\n'
+    expect 'Target: \r\nSource: karsel.mu\r\nDone\r\n'
     ;;
 dat_lf_only)
     # LF-only line ends: the whole file is one line, cut to 80 characters.
@@ -49,22 +50,22 @@ dat_lf_only)
     "$BIN/mpbuild" > screen.txt
     expect "firstsecond$(printf 'x%.0s' $(seq 69))"
     "$BIN/mpbuild" karsel.mu > screen.txt
-    expect 'Making .MP on path: .\r\nFrom: karsel.mu\r\nDone\r\n'
+    expect 'Making .MP on path: \r\nFrom: karsel.mu\r\nDone\r\n'
     ;;
 dat_last_line)
     printf '1\r\n2\r\n3\r\n4 \r\n5 \r\nAll fine' > MPBUILD.DAT
     printf 'junk' > broken.mu
     "$BIN/mpbuild" karsel.mu > screen.txt
-    expect '2.\r\n3karsel.mu\r\n4 \r\n'
+    expect '2\r\n3karsel.mu\r\n4 \r\n'
     "$BIN/mpbuild" broken.mu > screen.txt
-    expect '2.\r\n3broken.mu\r\n5 broken.mu\r\nAll fine92'
+    expect '2\r\n3broken.mu\r\n5 broken.mu\r\nAll fine92'
     ;;
 dat_ctrl_z)
     printf 'Usage!\r\n\x1AMaking\r\n' > MPBUILD.DAT
     "$BIN/mpbuild" > screen.txt
     expect 'Usage!'
     "$BIN/mpbuild" karsel.mu > screen.txt
-    expect 'Making .MP on path: .\r\nFrom: karsel.mu\r\nDone\r\n'
+    expect 'Making .MP on path: \r\nFrom: karsel.mu\r\nDone\r\n'
     ;;
 dat_long_line)
     { printf 'y%.0s' $(seq 81); printf '\r\n'; } > MPBUILD.DAT
@@ -73,12 +74,12 @@ dat_long_line)
     ;;
 missing_source)
     "$BIN/mpbuild" nosuch.mu > screen.txt
-    expect 'Making .MP on path: .\r\nFrom: nosuch.mu\r\nError: .MP not made. Error with path: nosuch.mu\r\nFile status=2'
+    expect 'Making .MP on path: \r\nFrom: nosuch.mu\r\nError: .MP not made. Error with path: nosuch.mu\r\nFile status=2'
     ;;
 not_resource)
     printf 'plain text, no menu file' > text.mu
     "$BIN/mpbuild" text.mu > screen.txt
-    expect 'Making .MP on path: .\r\nFrom: text.mu\r\nError: .MP not made. Error with path: text.mu\r\nFile status=92'
+    expect 'Making .MP on path: \r\nFrom: text.mu\r\nError: .MP not made. Error with path: text.mu\r\nFile status=92'
     ;;
 missing_target)
     "$BIN/mpbuild" karsel.mu nodir > screen.txt
@@ -87,7 +88,50 @@ missing_target)
 disk_full)
     # The first resource's data comes up short: a full disk during the copy.
     KARSEL_FAULT='write:2=0@KARSEL.MP' "$BIN/mpbuild" karsel.mu > screen.txt
-    expect 'Making .MP on path: .\r\nFrom: karsel.mu\r\nError: .MP not made. Error with path: . \r\nFile status=29'
+    expect 'Making .MP on path: \r\nFrom: karsel.mu\r\nError: .MP not made. Error with path: . \r\nFile status=29'
+    ;;
+case_empty_target)
+    # A menu file made outside the project, no target: message 2 is followed by the empty path,
+    # with the built-in messages and with message 2 taken from MPBUILD.DAT.
+    cp "$CASES/mp-empty-target-dot/m.mu" .
+    "$BIN/mpbuild" m.mu > screen.txt
+    expect 'Making .MP on path: \r\nFrom: m.mu\r\nDone\r\n'
+    [ -f M.MP ] || fail "no M.MP in the current directory"
+    printf 'Use it so\r\nInto [\r\n' > MPBUILD.DAT
+    "$BIN/mpbuild" m.mu > screen.txt
+    expect 'Into [\r\nFrom: m.mu\r\nDone\r\n'
+    ;;
+case_short_read)
+    # A resource whose data run past the end of the source: the read brings some bytes, so the
+    # failure shows the status the read left, 0.
+    cp "$CASES/mp-short-read-status/p.mu" .
+    mkdir out
+    "$BIN/mpbuild" p.mu out > screen.txt
+    expect 'Making .MP on path: out\r\nFrom: p.mu\r\nError: .MP not made. Error with path: out\r\nFile status=0'
+    ;;
+stale_target)
+    # An older .MP from another menu file is in the target folder. When the new one cannot be
+    # created, or the created file cannot be opened, the run fails with the DOS error and never
+    # says "Done" over the old file, which stays as it was.
+    { cat "$SRC/demo/karsel.mudesc"; echo "defaults-byte 5 77"; } > old.mudesc
+    "$BIN/mkmenu" old.mudesc old.mu
+    mkdir out clean
+    "$BIN/mpbuild" old.mu out > /dev/null
+    mv out/OLD.MP out/KARSEL.MP
+    cp out/KARSEL.MP old.mp
+    "$BIN/mpbuild" karsel.mu clean > /dev/null
+    cmp -s old.mp clean/KARSEL.MP && fail "the old and new .MP files do not differ"
+    for fault in create:1 create:1=3 open:1; do
+        status=${fault#*=}; [ "$status" = "$fault" ] && status=5
+        KARSEL_FAULT="$fault@KARSEL.MP" "$BIN/mpbuild" karsel.mu out > screen.txt
+        expect "Making .MP on path: out\r\nFrom: karsel.mu\r\nError: .MP not made. Error with path: out\r\nFile status=$status"
+        # A failed open comes after a good create, which has emptied the old file; a failed
+        # create leaves it whole.
+        if [ "${fault%%:*}" = create ]; then cmp -s old.mp out/KARSEL.MP || fail "old .MP changed under $fault"; fi
+    done
+    "$BIN/mpbuild" karsel.mu out > screen.txt
+    expect 'Making .MP on path: out\r\nFrom: karsel.mu\r\nDone\r\n'
+    cmp -s clean/KARSEL.MP out/KARSEL.MP || fail "a clean run over the old .MP differs from a fresh one"
     ;;
 *) fail "unknown case $case_name" ;;
 esac

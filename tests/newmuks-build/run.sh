@@ -99,9 +99,9 @@ check_quiet)
     [ "$(ls | wc -l)" = 5 ] || fail "check mode wrote a file"
     ;;
 reports)
-    # Full error reports through the program: the line ends of the file do not matter.
-    for ends in crlf cr lf; do
-        case $ends in crlf) e=$'\r\n' ;; cr) e=$'\r' ;; lf) e=$'\n' ;; esac
+    # Full error reports through the program: a line ends at its CR, with or without a LF.
+    for ends in crlf cr; do
+        case $ends in crlf) e=$'\r\n' ;; cr) e=$'\r' ;; esac
         printf "(%s \"Open\"%s   ;note here%s)%s" "$e" "$e" "$e" "$e" > spec.txt
         "$BIN/newmuks" seed.mu spec.txt ? > screen.txt
         { printf '\r\n%.0s' 1 2 3 4 5 6 7; printf '(\r\n "Open"\r\n   ;note here\r\n\r\n'
@@ -118,6 +118,26 @@ reports)
       printf '%-63s%s\r\n' 'Unknown Macro Sentence: {/' 'EDIT;Cut}'; } > expected.txt
     expect_bytes expected.txt <(no_progress screen.txt) "unknown sentence report"
     ! ls | grep -qi '^new\.mu$' || fail "a new menu file after a syntax error"
+    ;;
+case_lf_line_ends)
+    # A text made with LF line ends alone (a case made outside the project) is one line.
+    cp "$KARSEL_SOURCE_DIR"/tests/cases/menu/menuspec-lf-line-ends/* .
+    # One word, ("A"), and no "(" word: nothing is said and nothing is made, in check and
+    # build mode alike.
+    "$BIN/newmuks" fixed.mu case.txt ? > screen1.txt
+    "$BIN/newmuks" fixed.mu case.txt new.mu > screen2.txt
+    [ ! -s screen1.txt ] && [ ! -s screen2.txt ] || fail "output for a text without a ( word"
+    ! ls | grep -qi '^new\.mu$' || fail "a new menu file from a text without a ( word"
+    # The words run together: the last one is BOGUS), on line 1.
+    "$BIN/newmuks" fixed.mu error.txt ? > screen.txt
+    { printf '\\\b'; printf '\r\n%.0s' 1 2 3 4 5 6 7 8 9; printf '( "A" BOGUS)\r\n\r\n'
+      printf '***** ERROR *****   Line# 1\r\n'
+      printf '%-63s%s\r\n' 'Unexpected:' 'BOGUS)'; } > expected.txt
+    expect_bytes expected.txt screen.txt "report for a text with LF line ends"
+    # The same text with CR LF line ends (as unix2dos or sed 's/$/\r/' make it) is a tree.
+    sed 's/$/\r/' case.txt > fixed.txt
+    "$BIN/newmuks" fixed.mu fixed.txt new.mu > screen.txt
+    ls | grep -qi '^new\.mu$' || fail "no new menu file from the converted text: $(cat screen.txt)"
     ;;
 no_tree)
     # No "(" word: nothing at all, in check and build mode.

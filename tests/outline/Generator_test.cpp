@@ -29,14 +29,14 @@ TEST(RunJob, JobsInARealFolder)
     EXPECT_TRUE(has(s.out, "Making Subset Fonts for OEM Typeloom")) << s.out;
     EXPECT_TRUE(has(s.out, "'..\\fonts\\tlmDEMOr.sfo'")) << s.out;
     EXPECT_TRUE(has(s.err, "*** OutlInstall generated 3 errors/warnings in file \"ERROR.LOG\".")) << s.err;
-    std::string log = s.get("work/error.log");
+    std::string log = s.get("work/ERROR.LOG");
     EXPECT_TRUE(has(
         log, "Job #1\r\nError (1073): *** Internal Error\r\nError (123): *** Bad record in font: 0: ee00.\r\n"
              "Error (129): *** Source font: offset 0, id 65.    Target font: offset 0.  Job aborted.\r\n"))
         << log;
-    EXPECT_FALSE(s.exists("fonts/tlmBADF.sfo"));
+    EXPECT_FALSE(s.exists("fonts/TLMBADF.SFO"));
 
-    ASSERT_EQ(s.run("fonts", bin("gcodump") + " tlmDEMOr.sfo"), 0) << s.err;
+    ASSERT_EQ(s.run("fonts", bin("gcodump") + " TLMDEMOR.SFO"), 0) << s.err;
     for (const char* want : {"resolution 2000", "layout \"Two\"", "kern 1 0 -62", "char 0 id 66 width 1000",
                              "  ref 1\n", "char 1 id 65 width 1202", "  move 0 0\n  line 22 0  ; h\n  end\n"})
         EXPECT_TRUE(has(s.out, want)) << want << "\n" << s.out;
@@ -47,7 +47,7 @@ TEST(RunJob, MissingJobFileEndsWithStatusTwo)
     Scratch s;
     EXPECT_EQ(s.run("", bin("runjob") + " nojob"), 2);
     EXPECT_TRUE(has(s.err, "*** OutlInstall aborted")) << s.err;
-    EXPECT_TRUE(has(s.get("error.log"), "FATAL ERROR (100): *** Cannot open job file \"nojob\"\r\n"));
+    EXPECT_TRUE(has(s.get("ERROR.LOG"), "FATAL ERROR (100): *** Cannot open job file \"nojob\"\r\n"));
     EXPECT_EQ(s.run("", bin("runjob") + " --help"), 0);
     EXPECT_EQ(s.run("", bin("mkgco") + " --help"), 0);
     EXPECT_EQ(s.run("", bin("gcodump") + " --help"), 0);

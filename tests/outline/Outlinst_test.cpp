@@ -88,7 +88,7 @@ TEST(Outlinst, TwoTypefacesOneListedOneAsked)
     // The log is shown after the run, with the summary on standard error.
     EXPECT_TRUE(has(o, "Warning (135): *** Character ID 90 is not in the source font.")) << o;
     EXPECT_TRUE(has(s.err, "*** OutlInstall generated 2 errors/warnings in file \"ERROR.LOG\".")) << s.err;
-    EXPECT_FALSE(s.exists("run/001xyz"));
+    EXPECT_FALSE(s.exists("run/001XYZ"));
 
     EXPECT_TRUE(has(s.get("k/OUTLINST.DAT"), "Epsi\r\nDELTA.GCO|R|B|N|DELTA ROMAN|Delta|730|Delt\r\n\x1a"));
     auto recs = catalogue(s, "k/fonts.fnx");
@@ -106,7 +106,7 @@ TEST(Outlinst, TwoTypefacesOneListedOneAsked)
     EXPECT_EQ(recs[3].flags, fontinst::kFlagItalic | fontinst::kFlagSansSerif);
     EXPECT_FALSE(s.exists("k/tmp.fnx"));
 
-    for (const char* f : {"Delt.sfo", "Epsi.sfo"}) {
+    for (const char* f : {"DELT.SFO", "EPSI.SFO"}) {
         std::string d = s.dump(f);
         EXPECT_TRUE(has(d, "layout \"ASCII set\"")) << d;
         EXPECT_TRUE(has(d, "char 1 id 66 width 500 at 5\n  ref 0\n")) << d;
@@ -122,9 +122,9 @@ TEST(Outlinst, SymbolSetsAndStems)
         const char* list;
         const char* font;
     } cases[] = {
-        {"roman8", "Delta", "OTHER.GCO|R|M|N|X|Other|710|Delt\r\n", "Dela.sfr"},
+        {"roman8", "Delta", "OTHER.GCO|R|M|N|X|Other|710|Delt\r\n", "DELA.SFR"},
         {"GREEK", "X", "", "X000"},
-        {"ascii", "AB", "O1.GCO|R|M|N|X|O1|710|AB00\r\nO2.GCO|R|M|N|X|O2|720|AD00\r\n", "AC00.sfo"},
+        {"ascii", "AB", "O1.GCO|R|M|N|X|O1|710|AB00\r\nO2.GCO|R|M|N|X|O2|720|AD00\r\n", "AC00.SFO"},
     };
     for (const Case& c : cases) {
         Install s(c.list);
@@ -148,7 +148,7 @@ TEST(Outlinst, UsageCatalogueSearchAndStops)
     s.put("run/deep/k2/fonts.fnx", s.get("k/fonts.fnx"));
     s.put("run/deep/k2/OUTLINST.DAT", s.get("k/OUTLINST.DAT"));
     EXPECT_EQ(s.run("run", bin("outlinst") + " 'C:\\gco,ascii'", "Delta\n"), 1);
-    EXPECT_TRUE(s.exists("run/deep/k2/Delt.sfo")) << s.out;
+    EXPECT_TRUE(s.exists("run/deep/k2/DELT.SFO")) << s.out;
 
     struct Stop {
         const char* args;
@@ -164,7 +164,7 @@ TEST(Outlinst, UsageCatalogueSearchAndStops)
     for (const Stop& st : stops) {
         EXPECT_EQ(s.run("run", bin("outlinst") + " " + st.args), 1);
         EXPECT_TRUE(has(s.out, st.message)) << st.message << "\n" << s.out;
-        EXPECT_FALSE(s.exists("run/001xyz"));
+        EXPECT_FALSE(s.exists("run/001XYZ"));
     }
 }
 
@@ -174,7 +174,7 @@ TEST(Outlinst, JobFileThatCannotBeOpenedEndsWithStatusTwo)
     int rc =
         s.run("run", bin("outlinst") + " 'C:\\gco,ascii,C:\\k'", "Delta\n", "KARSEL_FAULT=open:1@001XYZ");
     EXPECT_EQ(rc, 2);
-    EXPECT_TRUE(has(s.get("run/error.log"), "FATAL ERROR (100): *** Cannot open job file \"001xyz\""))
+    EXPECT_TRUE(has(s.get("run/ERROR.LOG"), "FATAL ERROR (100): *** Cannot open job file \"001xyz\""))
         << s.out;
     EXPECT_TRUE(has(s.err, "*** OutlInstall aborted")) << s.err;
 }
@@ -229,7 +229,7 @@ wait_for 'More Glyphora diskettes ? (Y,N)' 2; printf N
     EXPECT_TRUE(has(s.out, "'C:\\K\\Delt.sfo'")) << s.out;
     EXPECT_TRUE(has(s.out, "'C:\\K\\Eps0.sfo'")) << s.out;
     EXPECT_EQ(catalogue(s, "k/fonts.fnx").size(), 6u);
-    EXPECT_TRUE(has(s.dump("Eps0.sfo"), "char 0 id 65 width 600"));
+    EXPECT_TRUE(has(s.dump("EPS0.SFO"), "char 0 id 65 width 600"));
 }
 
 // The font dialogue: the diskette is taken out while the job runs ("Gimme a break"), and when
@@ -249,7 +249,7 @@ wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf N
         has(s.out, "Put disk 2 of 2 into drive A\nPress any key to continue or ESC to abort installation)\n"))
         << s.out;
     EXPECT_TRUE(has(s.out, "'C:\\k\\Delt.sfo'")) << s.out;
-    EXPECT_TRUE(has(s.dump("Delt.sfo"), "char 0 id 65 width 600"));
+    EXPECT_TRUE(has(s.dump("DELT.SFO"), "char 0 id 65 width 600"));
 }
 
 // A diskette without description files is asked for once more; Esc at a prompt ends the run.
@@ -264,13 +264,13 @@ wait_for 'More Glyphora diskettes ? (Y,N)' 1; printf n
 )");
     EXPECT_EQ(rc, 1) << s.out;
     EXPECT_TRUE(has(s.out, "No *.tdf files in a:\\ directory\nPut disk 1 of 2 into drive A\n")) << s.out;
-    EXPECT_TRUE(s.exists("k/Delt.sfo")) << s.out;
+    EXPECT_TRUE(s.exists("k/DELT.SFO")) << s.out;
 
     Install esc("");
     rc = feedFloppy(esc, "'a:,ascii,C:\\k'", "wait_for 'Insert Glyphora' 1; printf '\\033'\n");
     EXPECT_EQ(rc, 1) << esc.out;
     EXPECT_FALSE(has(esc.out, "Making Subset Fonts")) << esc.out;
-    EXPECT_FALSE(esc.exists("run/001xyz"));
+    EXPECT_FALSE(esc.exists("run/001XYZ"));
     EXPECT_TRUE(esc.err.empty()) << esc.err;
 }
 

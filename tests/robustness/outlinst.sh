@@ -53,7 +53,7 @@ outcome() {
 # A subset font as the inspector shows it, less its creation time.
 view() {
     case $1 in
-    *.sfo) "$BIN/gcodump" "$1" 2>&1 | grep -v '^created ' || true; echo "status ${PIPESTATUS[0]}" ;;
+    *.sfo | *.SFO) "$BIN/gcodump" "$1" 2>&1 | grep -v '^created ' || true; echo "status ${PIPESTATUS[0]}" ;;
     *) cat "$1" ;;
     esac
 }

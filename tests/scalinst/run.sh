@@ -140,7 +140,7 @@ batch_missing_char)
 update_errors)
     # The list file cannot be rewritten (run error 6), and a catalogue whose kind-6 run has
     # no record after it (run error 13): both stop after the copy, the catalogue as it was.
-    set +e; KARSEL_FAULT='create:1@$LST$.TMP' "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt
+    set +e; KARSEL_FAULT='create:1@SCALINST.DAT' "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt
     status=$?; set -e
     expect_exit $status 1
     expect_tail $'Working On Disk #2 ...\nInstall fatal error 6 - Cannot open SCALINST.DAT during updating\n'"$STOP" screen.txt "run error 6"
@@ -152,7 +152,7 @@ update_errors)
     expect_exit $status 1
     expect_tail $'Done.\n\nInstall fatal error 13 - Cannot update FONTS.FNX\n'"$STOP" screen.txt "run error 13"
     cmp -s inst/FONTS.FNX only6/host/FONTS.FNX || fail "catalogue changed"
-    [ ! -e 'inst/$FNX$.TMP' ] || fail "temporary catalogue left"
+    ! ls inst | grep -q karsel-staged || fail "staged catalogue left"
     ;;
 typed_stem)
     # Every stem VER0 to VERZ is used: the stem is asked for; a name that is not a plain file
@@ -296,8 +296,8 @@ copy_faults)
 font_write_faults)
     # The subset font cannot be written (typeface error 10), or its completed header cannot
     # (22): that typeface fails and leaves no font, the other is installed.
-    for t in '10|create:1@$SKO$.TMP|Cannot create SKO during subsetting' \
-             '22|create:3@$SKO$.TMP|Cannot write SKO during updating header'; do
+    for t in '10|create:1@VER0.SKO|Cannot create SKO during subsetting' \
+             '22|create:2@VER0.SKO|Cannot write SKO during updating header'; do
         IFS='|' read -r n rule m <<< "$t"
         rm -rf inst && cp -r pk/host inst
         set +e; KARSEL_FAULT=$rule "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt; status=$?; set -e

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # wrpsave, wrpdump and mkrecords on real files: the worked example byte for byte, round trips
 # for every option with and without a password, malformed record files and damaged worksheets.
-# Usage: programs.sh BIN_DIR
+# Usage: programs.sh BIN_DIR SOURCE_DIR
 set -u
 BIN=$(cd "$1" && pwd)
+SRC=$(cd "$2" && pwd)
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 cd "$T"
@@ -19,7 +20,7 @@ label C1 'Hello world
 number A2 1
 X
 "$BIN/mkrecords" example.txt example.rec || fail "mkrecords example"
-"$BIN/wrpsave" example.rec example.wrp || fail "wrpsave example"
+"$BIN/wrpsave" example.rec example.wrp  # made as EXAMPLE.WRP, as DOS names a new file || fail "wrpsave example"
 # Header (check word at 24-25 left out), the 19-byte record stream at 46, "SFTSP" at 65, the
 # dictionary at 74 (count 0 and "!"), APPTR, the pointer table, the end text and trailer.
 want_head=5a32304e4e4e4e4e4e4e4e59210d0a5a00000000210d0a5a
@@ -28,7 +29,7 @@ want_tail+=3100002e64083e65c7393d941729440030f800
 want_tail+=5346545350210d0a5a000021210d0a5a4150505452210d0a5a0000a0000000
 want_tail+=$(printf 'ef%.0s' $(seq 60))210d0a5a
 want_tail+=2a2a2a2a2a20456e64206f662057525021202a2a2a2a2a210d0a
-got=$(hexof example.wrp)
+got=$(hexof EXAMPLE.WRP)
 [ "${got:0:48}" = "$want_head" ] || fail "worked example header: ${got:0:48}"
 [ "${got:52}" = "$want_tail" ] || fail "worked example after the check word: ${got:52}"
 
@@ -40,14 +41,15 @@ for opts in "" "-e" "-f short" "-f none" "-e -f none"; do
         args=($opts)
         [ $pw = yes ] && args+=(--password-file pw.txt)
         name="round${opts// /}$pw"
+        out="${name^^}.WRP"
         "$BIN/wrpsave" "${args[@]}" sheet.rec "$name.wrp" || { fail "wrpsave $opts $pw"; continue; }
         dargs=()
         [ $pw = yes ] && dargs=(--password-file pw.txt)
-        "$BIN/wrpdump" "${dargs[@]}" -o "$name.rec" "$name.wrp" || { fail "wrpdump $opts $pw"; continue; }
+        "$BIN/wrpdump" "${dargs[@]}" -o "$name.rec" "$out" || { fail "wrpdump $opts $pw"; continue; }
         if [ -z "$opts" ]; then
             cmp -s sheet.rec "$name.rec" || fail "round trip $pw password differs"
         fi
-        head=$(head -c 12 "$name.wrp")
+        head=$(head -c 12 "$out")
         case "$pw$opts" in
             no) [ "$head" = "Z20NNNNNNNNY" ] || fail "options $head" ;;
             yes) [ "$head" = "Z20NNNYNNNNY" ] || fail "options $head" ;;
@@ -59,15 +61,15 @@ for opts in "" "-e" "-f short" "-f none" "-e -f none"; do
     cmp -s "round${opts// /}no.rec" "round${opts// /}yes.rec" || fail "password changes the records ($opts)"
 done
 # Drop-empty leaves out exactly the blank cells (the generator makes no space-only labels).
-"$BIN/wrpdump" round-eno.wrp | grep -q ' blank ' && fail "drop-empty kept a blank"
-"$BIN/wrpdump" roundno.wrp | grep -q ' blank ' || fail "no blank in the listing"
-[ "$(head -c 12 roundyes.wrp)" != "$(head -c 12 roundno.wrp)" ] || fail "password byte"
-cmp -s roundyes.wrp roundno.wrp && fail "enciphered file equals the plain one"
-"$BIN/wrpdump" roundyes.wrp > /dev/null 2> err.txt && fail "enciphered file read without a password"
+"$BIN/wrpdump" ROUND-ENO.WRP | grep -q ' blank ' && fail "drop-empty kept a blank"
+"$BIN/wrpdump" ROUNDNO.WRP | grep -q ' blank ' || fail "no blank in the listing"
+[ "$(head -c 12 ROUNDYES.WRP)" != "$(head -c 12 ROUNDNO.WRP)" ] || fail "password byte"
+cmp -s ROUNDYES.WRP ROUNDNO.WRP && fail "enciphered file equals the plain one"
+"$BIN/wrpdump" ROUNDYES.WRP > /dev/null 2> err.txt && fail "enciphered file read without a password"
 grep -q "password" err.txt || fail "no password message: $(cat err.txt)"
 
 # The listing names cells by address.
-"$BIN/wrpdump" example.wrp > list.txt || fail "listing"
+"$BIN/wrpdump" EXAMPLE.WRP > list.txt || fail "listing"
 grep -q '^C1 *label *"'"'"'Hello world"' list.txt || fail "listing: $(cat list.txt)"
 grep -q '^A2 *number *1 ' list.txt || fail "listing number"
 
@@ -79,7 +81,7 @@ for f in truncated past; do
     rc=$?
     [ $rc -eq 2 ] || fail "$f: status $rc"
     grep -q "byte offset 11" err.txt || fail "$f: message $(cat err.txt)"
-    [ -e $f.wrp ] && fail "$f: output made"
+    ls | grep -qi "^$f.wrp" && fail "$f: output made"
 done
 echo keep > old.wrp
 "$BIN/wrpsave" past.rec old.wrp 2> /dev/null
@@ -88,6 +90,50 @@ printf '0123456789ABCDEF\n' > longpw.txt
 "$BIN/wrpsave" --password-file longpw.txt example.rec pw.wrp 2> /dev/null
 [ $? -eq 2 ] || fail "long password not refused"
 
+# --- the password file (outputs named in upper case, as wrpsave makes a new file): its first line ends at LF or CR LF; a lone CR or a Ctrl-Z is refused
+printf 'secret\n' > lf.txt
+printf 'secret\r\nsecond line\n' > crlf.txt
+printf 'secret' > bare.txt
+"$BIN/wrpsave" --password-file lf.txt example.rec LF.WRP || fail "LF password"
+for f in crlf bare; do
+    "$BIN/wrpsave" --password-file $f.txt example.rec ${f^^}.WRP || fail "$f password"
+    cmp -s LF.WRP ${f^^}.WRP || fail "$f password differs from the LF one"
+done
+"$BIN/wrpdump" --password-file crlf.txt LF.WRP > /dev/null || fail "CR LF password does not read"
+for pw in 'sec\rret\n' 'secret\r' 'secret\x1a\r\n'; do
+    printf "$pw" > odd.txt
+    "$BIN/wrpsave" --password-file odd.txt example.rec ODD.WRP 2> err.txt
+    rc=$?
+    [ $rc -eq 2 ] || fail "password $pw: status $rc"
+    grep -q "Ctrl-Z" err.txt || fail "password $pw: message $(cat err.txt)"
+    [ -e ODD.WRP ] && fail "password $pw: output made"
+done
+# An empty first line: a warning, and the worksheet is saved without a password.
+"$BIN/wrpsave" example.rec PLAIN.WRP
+printf '\r\nsecret\r\n' > empty.txt
+"$BIN/wrpsave" --password-file empty.txt example.rec EMPTY.WRP 2> err.txt || fail "empty password: status"
+grep -q "not enciphered" err.txt || fail "empty password: no warning: $(cat err.txt)"
+cmp -s PLAIN.WRP EMPTY.WRP || fail "empty password: not the file without a password"
+# Fifteen characters: the engine refuses them, status 1, nothing written.
+printf 'ABCDEFGHIJKLMNO\n' > pw15.txt
+"$BIN/wrpsave" --password-file pw15.txt example.rec NEW15.WRP 2> err.txt
+[ $? -eq 1 ] || fail "15-character password: status"
+grep -q "too long" err.txt || fail "15-character password: message $(cat err.txt)"
+[ -e NEW15.WRP ] && fail "15-character password: output made"
+
+# --- a failed read is a failure, never an empty password or an empty worksheet: the rewind
+# after sizing the file fails
+"$BIN/mkrecords" "$SRC/demo/wrpcodec/budget.txt" budget.rec || fail "mkrecords budget"
+echo secret > pw.txt
+for target in pw.txt budget.rec; do
+    KARSEL_FAULT="seek:2@$target" "$BIN/wrpsave" --password-file pw.txt budget.rec FAULT.WRP 2> err.txt
+    rc=$?
+    [ $rc -ne 0 ] || fail "failed rewind of $target: status 0"
+    grep -q "$target" err.txt || fail "failed rewind of $target: message $(cat err.txt)"
+    [ -e FAULT.WRP ] && fail "failed rewind of $target: output made"
+    rm -f FAULT.WRP
+done
+
 # --- an engine failure: the disk fills up; status 1
 KARSEL_FAULT='write:1+=10' "$BIN/wrpsave" sheet.rec full.wrp 2> err.txt
 rc=$?
@@ -95,9 +141,9 @@ rc=$?
 grep -q "full.wrp" err.txt || fail "disk full message: $(cat err.txt)"
 
 # --- damaged worksheets: a clear message, status 1, no crash
-head -c 100 example.wrp > cut.wrp
+head -c 100 EXAMPLE.WRP > cut.wrp
 printf 'garbage' > junk.wrp
-cp roundno.wrp flipped.wrp
+cp ROUNDNO.WRP flipped.wrp
 printf '\xff\xff\xff\xff' | dd of=flipped.wrp bs=1 seek=300 conv=notrunc 2> /dev/null
 for f in cut junk flipped; do
     "$BIN/wrpdump" $f.wrp > /dev/null 2> err.txt

@@ -1,5 +1,6 @@
 // mkgco: builds a compressed outline font from a readable description.
 #include "fontinst/outline/DosFileIo.h"
+#include "platform/HostFiles.h"
 #include "platform/Console.h"
 #include "tools/mkgco/GcoText.h"
 
@@ -51,9 +52,8 @@ int main(int argc, char** argv)
         console::writeError("mkgco: the format identifier must begin with C2. or be C1.0\n");
         return 1;
     }
-    if (dos::Error e = writeWholeFile(argv[2], *bytes); e != dos::err::none) {
-        console::writeError("mkgco: cannot write " + std::string(argv[2]) + " (DOS error " +
-                            std::to_string(e) + ")\n");
+    if (!host::writeFile(argv[2], *bytes)) {
+        console::writeError("mkgco: cannot write " + std::string(argv[2]) + "\n");
         return 1;
     }
     return 0;

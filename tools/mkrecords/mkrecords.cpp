@@ -4,6 +4,7 @@
 //   mkrecords --generate CELLS [--seed N] OUTPUT
 #include "platform/Console.h"
 #include "tools/mkrecords/Records.h"
+#include "platform/HostFiles.h"
 #include "wrpcodec/HostFiles.h"
 
 #include <algorithm>
@@ -57,8 +58,7 @@ int main(int argc, char** argv)
         const unsigned columns = static_cast<unsigned>(
             std::min<unsigned long>(256, std::max<unsigned long>(20, (cells + 7999) / 8000)));
         const Bytes bytes = mkrecords::generateWorksheet(cells, static_cast<std::uint32_t>(seed), columns);
-        const dos::Error e = wrp::writeWholeFile(argv[at], bytes);
-        return e == 0 ? 0 : fail(std::string(argv[at]) + ": " + wrp::dosErrorText(e));
+        return host::writeFile(argv[at], bytes) ? 0 : fail(std::string(argv[at]) + ": cannot be written");
     }
     if (argc != 3)
         return usage(), 2;
@@ -70,6 +70,5 @@ int main(int argc, char** argv)
     if (!mkrecords::parseDescription(
             std::string_view(reinterpret_cast<const char*>(text.value.data()), text.value.size()), out, line))
         return fail(std::string(argv[1]) + ": line " + std::to_string(line) + ": cannot read this record");
-    const dos::Error e = wrp::writeWholeFile(argv[2], out);
-    return e == 0 ? 0 : fail(std::string(argv[2]) + ": " + wrp::dosErrorText(e));
+    return host::writeFile(argv[2], out) ? 0 : fail(std::string(argv[2]) + ": cannot be written");
 }

@@ -2,6 +2,7 @@
 //   wrpdump [--password-file FILE] [-o FILE] WORKSHEET
 #include "platform/Console.h"
 #include "tools/wrpdump/WrpReader.h"
+#include "platform/HostFiles.h"
 #include "wrpcodec/HostFiles.h"
 
 #include <string>
@@ -70,8 +71,7 @@ int main(int argc, char** argv)
         console::write(wrpdump::listing(*result.file));
         return 0;
     }
-    const dos::Error e = wrp::writeWholeFile(output, wrpdump::toRecordFile(result.file->records));
-    if (e != 0)
-        return fail(output + ": " + wrp::dosErrorText(e));
+    if (!host::writeFile(output, wrpdump::toRecordFile(result.file->records)))
+        return fail(output + ": cannot be written");
     return 0;
 }

@@ -1,0 +1,288 @@
+// Staged outputs: the new file beside the target, its DOS handle, and the commit by flush and
+// rename (one output, or several as one) or the abandon by removal.
+#include "platform/Staged.h"
+
+#include "platform/DosState.h"
+#include "platform/Fault.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace karsel::dos {
+using namespace detail;
+
+namespace {
+
+constexpr std::string_view kStagedMarker = ".~karsel-staged-";
+
+// "<name>.~karsel-staged-<process>-<serial>", the name cut so that the whole fits a host name.
+std::string stagedName(std::string_view targetName, unsigned serial)
+{
+    const std::string suffix =
+        std::string(kStagedMarker) + std::to_string(::getpid()) + "-" + std::to_string(serial);
+    return std::string(targetName.substr(0, NAME_MAX - suffix.size())) + suffix;
+}
+
+std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// Makes a new entry in target's folder under a fresh staged name with make(path), which answers
+// 0, or an errno (EEXIST: the name is taken, try the next).
+template <class Make> int freshStagedEntry(const std::string& target, std::string& path, Make make)
+{
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        path = folderOf(target) + stagedName(nameOf(target), ++serial);
+        const int e = make(path);
+        if (e != EEXIST) return e;
+    }
+    return EEXIST;
+}
+
+Error faultError(const fault::Rule& rule, Error otherwise)
+{
+    return rule.value ? static_cast<Error>(*rule.value) : otherwise;
+}
+
+// 5 when the target's entry cannot be replaced: a folder, or a read-only file (DOS would not
+// delete it). A link counts as itself, not as what it points to.
+Error replaceable(const std::string& target)
+{
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0) return err::none;
+    if (S_ISDIR(st.st_mode)) return err::accessDenied;
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return err::accessDenied;
+    return err::none;
+}
+
+// The rename over the target, through the fault hook (counted under the target's name).
+Error renameOver(const std::string& staged, const std::string& target)
+{
+    if (auto* rule = fault::hit(fault::Op::rename, target)) return faultError(*rule, err::accessDenied);
+    if (Error e = replaceable(target)) return e;
+    return ::rename(staged.c_str(), target.c_str()) == 0 ? err::none : fromErrno(errno);
+}
+
+} // namespace
+
+namespace detail {
+
+int createStagedFile(const std::string& target, StagedFile& out)
+{
+    struct stat st;
+    const bool copyMode = lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    int fd = -1;
+    const int e = freshStagedEntry(target, out.path, [&fd](const std::string& path) {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return fd < 0 ? errno : 0;
+    });
+    if (e) return e;
+    if (copyMode) (void)fchmod(fd, st.st_mode & 0777);
+    out.fd = fd;
+    return 0;
+}
+
+int syncAndClose(StagedFile& file)
+{
+    int e = fsync(file.fd) == 0 ? 0 : errno;
+    if (::close(file.fd) != 0 && !e) e = errno;
+    file.fd = -1;
+    return e;
+}
+
+void discardStagedFile(StagedFile& file)
+{
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
+    if (!file.path.empty()) ::unlink(file.path.c_str());
+}
+
+} // namespace detail
+
+Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attributes)
+{
+    auto p = parse(target);
+    if (!p.ok()) return {{}, p.error};
+    if (p.value.parts.empty()) return {{}, err::accessDenied};
+    auto h = resolve(p.value, true);
+    if (!h.ok()) return {{}, h.error};
+    if (auto* rule = fault::hit(fault::Op::create, h.value.path)) return {{}, faultError(*rule, err::accessDenied)};
+    if (h.value.isDirectory) return {{}, err::accessDenied};
+    const std::string path = newFilePath(h.value);
+    if (Error e = replaceable(path)) return {{}, e};
+    StagedFile file;
+    if (int e = createStagedFile(path, file)) return {{}, fromErrno(e)};
+    if (attributes & attr::readOnly) {
+        // Read-only from the start, as DOS makes it; the handle still writes.
+        struct stat st;
+        if (fstat(file.fd, &st) == 0) (void)fchmod(file.fd, st.st_mode & ~mode_t{0222});
+    }
+    const int dup = fcntl(file.fd, F_DUPFD_CLOEXEC, 3);
+    auto adopted = dup < 0 ? Result<Adopted>{{}, fromErrno(errno)} : adoptFile(dup, p.value.drive, path);
+    if (!adopted.ok()) {
+        discardStagedFile(file);
+        return {{}, adopted.error};
+    }
+    StagedOutput out;
+    out.handle_ = adopted.value.handle;
+    out.serial_ = adopted.value.serial;
+    out.fd_ = file.fd;
+    out.target_ = path;
+    out.staged_ = std::move(file.path);
+    return {std::move(out), err::none};
+}
+
+StagedOutput::StagedOutput(StagedOutput&& other) noexcept { *this = std::move(other); }
+
+StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept
+{
+    if (this != &other) {
+        abandon();
+        handle_ = other.handle_;
+        serial_ = other.serial_;
+        fd_ = other.fd_;
+        target_ = std::move(other.target_);
+        staged_ = std::move(other.staged_);
+        other.fd_ = -1;
+        other.serial_ = 0;
+        other.staged_.clear();
+    }
+    return *this;
+}
+
+StagedOutput::~StagedOutput() { abandon(); }
+
+void StagedOutput::closeHandle(Error* result)
+{
+    if (!stillOpen(handle_, serial_)) return;
+    const Error e = close(handle_);
+    if (result && !*result) *result = e;
+}
+
+Error StagedOutput::flush()
+{
+    if (auto* rule = fault::hit(fault::Op::commit, target_)) return faultError(*rule, err::generalFailure);
+    StagedFile file{fd_, staged_};
+    const int e = syncAndClose(file);
+    fd_ = file.fd;
+    return e ? fromErrno(e) : err::none;
+}
+
+void StagedOutput::release()
+{
+    fd_ = -1;
+    serial_ = 0;
+}
+
+void StagedOutput::abandon()
+{
+    if (!active() && staged_.empty()) return;
+    closeHandle(nullptr);
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    // A removal that the hook fails leaves the staged file, as a real failure would; no program
+    // takes it for one of its files.
+    if (!fault::hit(fault::Op::remove, target_)) ::unlink(staged_.c_str());
+    release();
+    staged_.clear();
+}
+
+Error StagedOutput::commit()
+{
+    StagedOutput* one = this;
+    return commitTogether(std::span<StagedOutput* const>(&one, 1));
+}
+
+namespace {
+
+// A hard link to each existing target under a staged name, so that a rename that has already
+// replaced it can be undone when a later one fails; empty for a target that did not exist.
+Error keepOldTargets(std::span<StagedOutput* const> outputs, std::vector<std::string>& kept)
+{
+    for (StagedOutput* o : outputs) {
+        kept.emplace_back();
+        struct stat st;
+        if (lstat(o->target().c_str(), &st) != 0) continue;
+        const int e = freshStagedEntry(o->target(), kept.back(), [o](const std::string& path) {
+            return ::link(o->target().c_str(), path.c_str()) == 0 ? 0 : errno;
+        });
+        if (e) {
+            kept.back().clear();
+            return fromErrno(e);
+        }
+    }
+    return err::none;
+}
+
+void removeKept(const std::vector<std::string>& kept)
+{
+    for (const std::string& k : kept)
+        if (!k.empty()) ::unlink(k.c_str());
+}
+
+// Puts back the targets of the first `count` outputs, which their renames have replaced.
+void undoRenames(std::span<StagedOutput* const> outputs, std::vector<std::string>& kept, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& target = outputs[i]->target();
+        if (kept[i].empty()) {
+            ::unlink(target.c_str());
+        } else if (::rename(kept[i].c_str(), target.c_str()) == 0) {
+            kept[i].clear();
+        }
+    }
+}
+
+} // namespace
+
+Error commitTogether(std::span<StagedOutput* const> outputs)
+{
+    Error result = err::none;
+    for (StagedOutput* o : outputs)
+        if (!o->active()) result = err::invalidHandle;
+    for (StagedOutput* o : outputs) o->closeHandle(&result);
+    for (StagedOutput* o : outputs)
+        if (!result) result = o->flush();
+    std::vector<std::string> kept;
+    if (!result && outputs.size() > 1) result = keepOldTargets(outputs, kept);
+    std::size_t renamed = 0;
+    for (; !result && renamed < outputs.size(); ++renamed) {
+        result = renameOver(outputs[renamed]->staged_, outputs[renamed]->target());
+        if (result) break;
+        outputs[renamed]->staged_.clear();
+        outputs[renamed]->release();
+    }
+    if (result) {
+        undoRenames(outputs, kept, renamed);
+        for (StagedOutput* o : outputs) o->abandon();
+    }
+    removeKept(kept);
+    return result;
+}
+
+Error writeStaged(std::string_view target, std::span<const std::uint8_t> bytes)
+{
+    auto out = stageOutput(target);
+    if (!out.ok()) return out.error;
+    if (Error e = writeFully(out.value.handle(), bytes)) return e;
+    return out.value.commit();
+}
+
+bool sameHostFile(std::string_view a, std::string_view b)
+{
+    auto ha = lookUp(a, false);
+    auto hb = lookUp(b, false);
+    if (!ha.ok() || !hb.ok() || !ha.value.exists || !hb.value.exists) return false;
+    struct stat sa, sb;
+    return ::stat(ha.value.path.c_str(), &sa) == 0 && ::stat(hb.value.path.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool isStagedName(std::string_view hostName) { return hostName.find(kStagedMarker) != std::string_view::npos; }
+
+} // namespace karsel::dos
