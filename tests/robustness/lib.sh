@@ -17,6 +17,8 @@
 #   view FILE          prints what of FILE is compared, where its bytes hold a time of day
 #   judge_partial      checks a partial success (problem calls, see below)
 #   judge_extra KIND   further checks of one run (KIND fault, kill or signal)
+#   MISTAKES, mistake N  the number of plain user mistakes (an output that is an input, a
+#                typo in a name) and the function that makes the Nth one, as run_flow does
 #
 # Every run happens in a copy of the template: "$RUN/work", with a sentinel folder
 # "$RUN/beside" next to it. After it, every file that existed in the work folder must be
@@ -338,6 +340,34 @@ links_run() {
     [ -n "${SWEEP_KEEP:-}" ] || rm -rf "$RUN"
 }
 
+# mistakes_run: each user mistake, run once, is refused with a message and changes no file.
+mistakes_run() {
+    local n p
+    load_states
+    for n in $(seq 1 "${MISTAKES:-0}"); do
+        PLAN="mistake:$n"
+        RESULT="$SWEEP_FIX/results/mistake-$n"
+        : > "$RESULT"
+        fresh_run "$SWEEP_FIX/runs/mistake-$n"
+        set +e
+        (cd "$RUN/work" && mistake "$n") 2> /dev/null
+        STATUS=$?
+        set -e
+        run_signatures
+        for p in "${!OLD[@]}"; do
+            if [ -z "${RUNSIG[$p]:-}" ]; then problem lost "$p"
+            elif [ "${RUNSIG[$p]}" != "${OLD[$p]}" ]; then problem torn "$p"
+            fi
+        done
+        check_beside
+        if grep -qE "$SANITIZER_TEXT" "$RUN/out.txt" "$RUN/err.txt"; then problem sanitizer "$(grep -hE -m1 "$SANITIZER_TEXT" "$RUN/out.txt" "$RUN/err.txt" | head -1)"
+        elif [ "$STATUS" -ge 128 ]; then problem other "ended by signal $((STATUS - 128))"
+        elif [ ! -s "$RUN/out.txt" ] && [ ! -s "$RUN/err.txt" ]; then problem silent "the mistake was not reported"
+        fi
+        [ -n "${SWEEP_KEEP:-}" ] || rm -rf "$RUN"
+    done
+}
+
 # count KIND: how many findings of KIND the results hold.
 count() { cat "$SWEEP_FIX"/results/* 2> /dev/null | grep -c "^$1 " || true; }
 
@@ -365,6 +395,7 @@ sweep_main() {
     make_states
     LINKS_PLANTED=0
     [ -z "${LINK_DIRS:-}" ] || links_run
+    mistakes_run
     plans | awk '{ printf "%d %s\n", NR, $0 }' > "$SWEEP_FIX/plans.txt"
     local script jobs
     script=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
@@ -380,7 +411,7 @@ sweep_main() {
     runs=$(find "$SWEEP_FIX/judged" -type f | wc -l)
     echo "$FLOW: faults $faults, kills $kills (and $signals by signal), files lost $(count lost)," \
         "torn $(count torn), escapes $(count escape), failures reported as success $(count silent)" \
-        "(links planted $LINKS_PLANTED, sanitizer reports $(count sanitizer), other problems $(count other))"
+        "(links planted $LINKS_PLANTED, mistakes ${MISTAKES:-0}, sanitizer reports $(count sanitizer), other problems $(count other))"
     local findings
     findings=$(cat "$SWEEP_FIX"/results/* 2> /dev/null | sort -k2 -V || true)
     if [ -n "$findings" ]; then

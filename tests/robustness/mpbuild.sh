@@ -30,5 +30,8 @@ outcome() {
     fi
 }
 LINK_DIRS=out
+# The .MP given as the source, from its own folder: the output would be the input.
+MISTAKES=1
+mistake() { (cd out && exec "$BIN/mpbuild" KARSEL.MP > "$RUN/out.txt" 2> "$RUN/err.txt"); }
 
 sweep_main "$@"

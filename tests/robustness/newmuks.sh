@@ -45,5 +45,11 @@ outcome() {
     esac
 }
 LINK_DIRS=.
+# A typo in the seed name; the seed given as the output.
+MISTAKES=2
+case $MODE in
+write) mistake() { case $1 in 1) set -- nosuch.mu spec.txt ;; 2) set -- seed seed.mu ;; esac; "$BIN/newmuks" "$@" > "$RUN/out.txt" 2> "$RUN/err.txt"; } ;;
+build) mistake() { case $1 in 1) set -- nosuch.mu TREE.TXT new.mu ;; 2) set -- seed.mu TREE.TXT seed.mu ;; esac; "$BIN/newmuks" "$@" > "$RUN/out.txt" 2> "$RUN/err.txt"; } ;;
+esac
 
 sweep_main "$@"

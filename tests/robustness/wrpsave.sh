@@ -30,5 +30,8 @@ outcome() {
     esac
 }
 LINK_DIRS=.
+# The worksheet given as the input too.
+MISTAKES=1
+mistake() { "$BIN/wrpsave" "${OPTS[@]}" OUT.WRP OUT.WRP > "$RUN/out.txt" 2> "$RUN/err.txt"; }
 
 sweep_main "$@"
