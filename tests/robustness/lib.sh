@@ -13,6 +13,7 @@
 # and may set or define:
 #   IGNORE       globs of work paths that are logs or scratch, not checked (default none)
 #   LINK_DIRS    work folders where the links pass plants links (default: none, no pass)
+#   LINK_NAMES   more names to plant links at there (scratch names the program once used)
 #   whole_enough PATH  true when a checked file that is none of its states is still whole
 #   view FILE          prints what of FILE is compared, where its bytes hold a time of day
 #   judge_partial      checks a partial success (problem calls, see below)
@@ -316,7 +317,7 @@ links_run() {
             ln -s "$RUN/beside/$name" "$RUN/work/$p"
             planted=$((planted + 1))
         done < "$SWEEP_FIX/old.list"
-        for name in $(awk '$1 == "create" { print $2 }' "$SWEEP_FIX/trace.txt" | sort -u); do
+        for name in $( (awk '$1 == "create" { print $2 }' "$SWEEP_FIX/trace.txt"; printf '%s\n' ${LINK_NAMES:-}) | sort -u); do
             [ -e "$RUN/work/$d/$name" ] || [ -L "$RUN/work/$d/$name" ] && continue
             echo "not to be written: $d/$name" > "$RUN/beside/planted-${d//\//_}-$name"
             ln -s "$RUN/beside/planted-${d//\//_}-$name" "$RUN/work/$d/$name"

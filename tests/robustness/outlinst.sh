@@ -9,6 +9,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
 FLOW=outlinst
 LINK_DIRS="k run"
+LINK_NAMES='tmp.fnx $LST$.TMP'
 IGNORE="run/error.log run/ERROR.LOG"
 
 # font TYPEFACE NAME WIDTH: the description of a small outline font.

@@ -9,7 +9,9 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
 FLOW=scalinst
 LINK_DIRS=inst
-FONTS="VER0.SKO ECS0.SKO"
+LINK_NAMES='$FNX$.TMP $LST$.TMP $SKO$.TMP'
+# Each typeface: its subset font and the stem of its source files.
+FACES="VER0.SKO:DELTA ECS0.SKO:ECHO"
 
 fixture() {
     local pkg="$KARSEL_SOURCE_DIR/tests/scalinst/data/two-disk.pkg"
@@ -36,11 +38,13 @@ outcome() {
         echo unknown
     fi
 }
-# A typeface named as not available keeps its earlier font, or has none; every other one is new.
+# A typeface named as not available (by its subset font or its source files) keeps its
+# earlier font, or has none; every other one is new.
 judge_partial() {
-    local f
-    for f in $FONTS; do
-        if grep -q "$f are not available" "$RUN/out.txt"; then
+    local face f
+    for face in $FACES; do
+        f=${face%%:*}
+        if grep -qE "($f|${face#*:}\.(SKF|TDF)).* are not available" "$RUN/out.txt"; then
             same "$RUN/work/inst/$f" "$SWEEP_FIX/states/final/inst/$f" && problem silent "$f reported not available, but made"
         else
             same "$RUN/work/inst/$f" "$SWEEP_FIX/states/final/inst/$f" || problem silent "$f reported made, but not a clean run's"
