@@ -135,8 +135,24 @@ check_files() {
                 problem torn "$p"
         elif [ "$1" = fault ] && [ "${PLAN%%:*}" != delete ]; then
             problem other "left behind: $p"
+        elif [ "$1" != fault ] && listed_as_output "$p"; then
+            problem other "left behind under a name a search for outputs lists: $p"
         fi
     done
+}
+
+# listed_as_output PATH: a search for the outputs of PATH's folder (*.EXT for the extension
+# of each file a clean run leaves there, in any case) would list PATH.
+listed_as_output() {
+    local q qe ext=${1##*.} dir=.
+    [[ $1 == *.* ]] || return 1
+    [[ $1 != */* ]] || dir=${1%/*}
+    for q in "${!FINAL[@]}"; do
+        qe=${q##*.}
+        [[ $q == *.* ]] && [ "${qe^^}" = "${ext^^}" ] || continue
+        if [[ $q == */* ]]; then [ "${q%/*}" = "$dir" ] && return 0; else [ "$dir" = . ] && return 0; fi
+    done
+    return 1
 }
 
 # check_beside: nothing outside the work folder changed: the sentinel folder is as it was and
