@@ -4,13 +4,15 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build build-asan demo test test-normal test-asan fuzz clean
+.PHONY: all deps build build-asan demo install test test-normal test-asan fuzz clean
 
 all: build
 
-# The build needs a C++20 compiler, CMake, GoogleTest and Google Benchmark. A machine that
-# lacks one of them gets it from Debian's packages (as root); elsewhere the message says what.
+# The build needs a C++20 compiler, CMake, GoogleTest and Google Benchmark, and the install test
+# pkg-config. A machine that lacks one of them gets it from Debian's packages (as root);
+# elsewhere the message says what.
 DEPS_MISSING = $(shell command -v cmake >/dev/null || echo cmake; command -v g++ >/dev/null || echo g++; \
+	command -v pkg-config >/dev/null || echo pkg-config; \
 	test -f /usr/include/gtest/gtest.h || echo libgtest-dev; \
 	test -f /usr/include/benchmark/benchmark.h || echo libbenchmark-dev)
 deps:
@@ -27,8 +29,19 @@ build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKARSEL_WERROR=ON -DKARSEL_SANITIZE=ON -DKARSEL_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 
-demo: build
-	bash demo/run.sh build
+# The demo builds quietly: one line while it builds, the whole log only when the build fails.
+demo:
+	@mkdir -p build
+	@echo "building the programs (the log goes to build/build.log) ..."
+	@$(MAKE) --no-print-directory build > build/build.log 2>&1 || \
+	  { cat build/build.log; echo "the build failed: its log is above and in build/build.log"; exit 1; }
+	@bash demo/run.sh build
+
+# `make install PREFIX=/some/where` (default /usr/local): the programs, the tools, the engine's
+# libraries with its header, pkg-config and CMake package files, and the man pages.
+PREFIX ?= /usr/local
+install: build
+	cmake --install build --prefix "$(PREFIX)"
 
 test-normal: build
 	cd build && ctest --output-on-failure -j $(JOBS)

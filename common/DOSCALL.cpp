@@ -124,6 +124,15 @@ int DosCreate(std::string_view name, std::uint8_t attributes)
     return Done(r.error) ? r.value : -1;
 }
 
+int DosCreateStaged(std::string_view name, std::uint8_t attributes, dos::StagedOutput& staged)
+{
+    if (Refused(name)) return -1;
+    auto r = dos::stageOutput(name, attributes);
+    if (!Done(r.error)) return -1;
+    staged = std::move(r.value);
+    return staged.handle();
+}
+
 int DosOpen(std::string_view name, std::uint8_t accessByte)
 {
     if (Refused(name)) return -1;

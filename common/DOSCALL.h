@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Dos.h"
+#include "platform/Staged.h"
 
 namespace karsel::common {
 
@@ -56,6 +57,8 @@ struct DosTime {
 // Files (3Ch, 3Dh, 3Eh, 3Fh, 40h, 41h, 42h, 43h, 45h, 56h, 5Ah, 5Ch, 68h). Handles are DOS
 // handles; -1 on failure.
 [[nodiscard]] int DosCreate(std::string_view name, std::uint8_t attributes);
+// A staged new version of name (platform/Staged.h): the DOS handle, or -1 with the status set.
+[[nodiscard]] int DosCreateStaged(std::string_view name, std::uint8_t attributes, dos::StagedOutput& staged);
 [[nodiscard]] int DosOpen(std::string_view name, std::uint8_t accessByte);
 [[nodiscard]] bool DosClose(int handle);
 // Bytes transferred; 0 with the status set on failure.

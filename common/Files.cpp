@@ -176,6 +176,18 @@ FileHandle CreateFile(const String& name)
     return Register(dh, FileMode::readWrite);
 }
 
+FileHandle CreateStagedFile(const String& name, dos::StagedOutput& staged)
+{
+    String path;
+    if (!NamedPath(name, path)) return kNoFile;
+    int dh = DosCreateStaged(path.view(), dos::attr::archive, staged);
+    if (dh < 0) {
+        S().status = DosStatus();
+        return kNoFile;
+    }
+    return Register(dh, FileMode::readWrite);
+}
+
 FileHandle OpenFile(const String& name, FileMode mode)
 {
     if (static_cast<std::size_t>(mode) >= std::size(kAccessByte)) {

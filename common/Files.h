@@ -7,6 +7,7 @@
 #include <span>
 
 #include "common/String.h"
+#include "platform/Staged.h"
 
 namespace karsel::common {
 
@@ -51,6 +52,10 @@ void FilesRestart();
 void SetFileStatus(std::uint16_t status);
 
 [[nodiscard]] FileHandle CreateFile(const String& name);
+// Creates a new version of the file as a staged output (platform/Staged.h): the handle works
+// like a created file's and may be closed; the old file stays until the caller commits
+// `staged`, and stays for good when it abandons it (or lets it go).
+[[nodiscard]] FileHandle CreateStagedFile(const String& name, dos::StagedOutput& staged);
 [[nodiscard]] FileHandle OpenFile(const String& name, FileMode mode);
 // Releases this program's lock, closes the file; handle becomes -1 whenever it was valid.
 void CloseFile(FileHandle& handle);

@@ -33,15 +33,46 @@ bool readDirectory(ObjHandle h, FileHandle file, std::uint32_t offset, std::uint
 }
 }  // namespace
 
+namespace {
+// A staged new file holding the empty header, still open; kNoFile with the status of the
+// failure (the staged file is then abandoned).
+FileHandle stageWithHeader(std::uint16_t kind, const String& name, dos::StagedOutput& staged)
+{
+    FileHandle file = CreateStagedFile(name, staged);
+    if (file == kNoFile) return kNoFile;
+    WriteBytes(file, EncodeRscHeader(RscHeader{kRscHeaderSize, 0, kind}));
+    const std::uint16_t written = FileStatus();
+    if (written == fstatus::ok) return file;
+    CloseFile(file);
+    staged.abandon();
+    SetFileStatus(written);
+    return kNoFile;
+}
+}  // namespace
+
 void CreateResourceFile(std::uint16_t kind, const String& name)
 {
-    FileHandle file = CreateFile(name);
+    dos::StagedOutput staged;
+    FileHandle file = stageWithHeader(kind, name, staged);
     if (file == kNoFile) return;
-    const Bytes header = EncodeRscHeader(RscHeader{kRscHeaderSize, 0, kind});
-    WriteBytes(file, header);
-    const std::uint16_t written = FileStatus();
     CloseFile(file);
-    if (written != fstatus::ok) SetFileStatus(written);
+    if (FileStatus() != fstatus::ok) return;
+    if (const dos::Error e = staged.commit()) SetFileStatus(e);
+}
+
+ObjHandle StageResourceFile(std::uint16_t kind, const String& name, dos::StagedOutput& staged)
+{
+    FileHandle file = stageWithHeader(kind, name, staged);
+    if (file == kNoFile) return 0;
+    SetFilePos(file, 0);
+    if (FileStatus() != fstatus::ok) {
+        const std::uint16_t failed = FileStatus();
+        CloseFile(file);
+        staged.abandon();
+        SetFileStatus(failed);
+        return 0;
+    }
+    return AttachResourceFile(kind, file);
 }
 
 ObjHandle OpenResourceFile(std::uint16_t kind, const String& name)

@@ -12,9 +12,14 @@
 
 namespace karsel::common {
 
-// Creates the file holding only an empty header {directory offset 8, no entries, kind}. When
-// the create fails its status stands and nothing is written.
+// Creates the file holding only an empty header {directory offset 8, no entries, kind}, staged
+// and put in place of an old file of the name. When a step fails its status stands and the old
+// file is as it was.
 void CreateResourceFile(std::uint16_t kind, const String& name);
+// The same new file, staged and attached read/write instead of put in place: the descriptor,
+// or 0 with the status of the failure. The old file of the name stays until the caller commits
+// `staged` after closing the resource file; abandoning it leaves the old file.
+[[nodiscard]] ObjHandle StageResourceFile(std::uint16_t kind, const String& name, dos::StagedOutput& staged);
 // Opens the file read/write with others denied writing and attaches it: the descriptor object,
 // or 0 (with the open's status, or 92 when it is no resource file of that kind).
 [[nodiscard]] ObjHandle OpenResourceFile(std::uint16_t kind, const String& name);

@@ -29,18 +29,6 @@ common::ObjHandle openSource(const common::String& source)
     return common::AttachResourceFile(common::kMenuFileKind, file);  // closes the file on failure
 }
 
-// A new, empty .MP file opened read/write and attached, or 0 with the status of the failure.
-// A create that fails ends here: opening the name then would find an older .MP file and add
-// the new resources behind its own.
-common::ObjHandle createTarget(const common::String& mpPath)
-{
-    common::CreateResourceFile(common::kMenuFileKind, mpPath);
-    if (!statusOk()) return 0;
-    common::FileHandle file = common::OpenFile(mpPath, common::FileMode::readWrite);
-    if (file == common::kNoFile) return 0;
-    return common::AttachResourceFile(common::kMenuFileKind, file);
-}
-
 // Copies `length` bytes from `offset` of the source's DOS file into the resource just added.
 bool copyData(common::FileHandle sourceFile, std::uint32_t offset, std::uint32_t length)
 {
@@ -89,7 +77,15 @@ MpResult MakeMpFile(const common::String& source, const common::String& target)
 
     MpResult result = MpResult::made;
     common::ObjHandle& targetSlot = common::RscState().slot[1];
-    targetSlot = createTarget(mpPath);
+    // The new .MP is staged: an old one stays whole until the new one is, and for good after a
+    // failure. A target that is the source itself is refused as a file that cannot be created.
+    dos::StagedOutput staged;
+    if (dos::sameHostFile(mpPath.view(), source.view())) {
+        targetSlot = 0;
+        common::SetFileStatus(dos::err::accessDenied);
+    } else {
+        targetSlot = common::StageResourceFile(common::kMenuFileKind, mpPath, staged);
+    }
     if (targetSlot == 0 || !copyResources(sourceFile, targetSlot)) result = MpResult::targetFailed;
 
     // The status of the failure, not of the closing, is what the caller reports.
@@ -102,6 +98,12 @@ MpResult MakeMpFile(const common::String& source, const common::String& target)
     if (result == MpResult::made && targetOpen && !statusOk()) {
         result = MpResult::targetFailed;
         status = common::FileStatus();
+    }
+    if (result == MpResult::made) {
+        if (const dos::Error e = staged.commit()) {
+            result = MpResult::targetFailed;
+            status = e;
+        }
     }
     common::RscState().current = 0;
     common::SetFileStatus(status);

@@ -128,7 +128,10 @@ TEST_F(MpMgrTest, LargeResourcesAreCopiedInChunksOf1024Bytes)
                           // failed close there leaves a damaged file, which is a failure too.
                           {"write:5=0@BIG.MP", MpResult::targetFailed, 29},
                           {"write:6=11@BIG.MP", MpResult::targetFailed, 29},
-                          {"close:2@BIG.MP", MpResult::targetFailed, 31}};
+                          {"close:1@BIG.MP", MpResult::targetFailed, 31},
+                          // Putting the finished file in place of an old one.
+                          {"commit:1@BIG.MP", MpResult::targetFailed, 31},
+                          {"rename:1@BIG.MP", MpResult::targetFailed, 5}};
     for (const Case& c : cases) {
         fault::set(*fault::parse(c.fault));
         EXPECT_EQ(make("BIG.MU", ""), c.result) << c.fault;

@@ -38,9 +38,13 @@ std::optional<Bytes> readSpecFile(std::string_view name)
 }
 
 // Build mode after a good parse: the new file from the seed and the parsed tree.
-void buildNewMenu(SeedMenu& seed, MenuSpecReader& reader, std::string_view newName)
+void buildNewMenu(SeedMenu& seed, MenuSpecReader& reader, std::string_view seedName, std::string_view specName,
+                  std::string_view newName)
 {
-    std::unique_ptr<NewMenuFile> file = NewMenuFile::create(newName);
+    // A new menu file that is the seed or the spec file itself is refused like one that cannot
+    // be created: the build reads them to the end.
+    const bool isInput = dos::sameHostFile(newName, seedName) || dos::sameHostFile(newName, specName);
+    std::unique_ptr<NewMenuFile> file = isInput ? nullptr : NewMenuFile::create(newName);
     if (!file) {
         writeFileMessage(kCannotCreate, newName);
         return;
@@ -84,7 +88,7 @@ SpecModeResult runSpecMode(std::string_view seedName, std::string_view specName,
     case MenuSpecReader::Outcome::Failed: common::WriteString(reader.report()); return SpecModeResult::done;
     case MenuSpecReader::Outcome::Parsed: break;
     }
-    if (!newName.empty()) buildNewMenu(seed, reader, newName);
+    if (!newName.empty()) buildNewMenu(seed, reader, seedName, specName, newName);
     return SpecModeResult::done;
 }
 

@@ -52,7 +52,7 @@ NewMuksArgs TakeArguments(const common::CommandTail& tail)
     return a;
 }
 
-void WriteUsage()
+std::string UsageText()
 {
     static constexpr std::string_view kLines[] = {
         "NewMUKS SeedMenu.MU  MenuSpecFile  [NewMenu.MU]/[?]",
@@ -66,15 +66,16 @@ void WriteUsage()
         "  newmuks karsel.mu  muspec.txt ?",
         "   (check the syntax of the muspec.txt file)",
     };
+    std::string text;
     for (std::string_view line : kLines) {
         // Text lines end in one blank; the empty lines are a bare line end.
-        if (!line.empty()) {
-            common::WriteString(line);
-            common::WriteChar(' ');
-        }
-        common::WriteLineEnd();
+        if (!line.empty()) (text += line) += ' ';
+        text += "\r\n";
     }
+    return text;
 }
+
+void WriteUsage() { common::WriteString(UsageText()); }
 
 namespace {
 

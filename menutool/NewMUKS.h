@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "common/CmdLine.h"
@@ -30,6 +31,8 @@ struct NewMuksArgs {
 // Words 1 to 3 of the tail, normalised, and the mode they select.
 [[nodiscard]] NewMuksArgs TakeArguments(const common::CommandTail& tail);
 
+// The usage text, lines ended by CR LF, as the program shows it.
+[[nodiscard]] std::string UsageText();
 void WriteUsage();
 
 // The main module, after the foundation has started: captures the tail and runs the mode.

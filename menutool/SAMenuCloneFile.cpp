@@ -11,9 +11,10 @@ namespace karsel::menutool {
 
 std::unique_ptr<NewMenuFile> NewMenuFile::create(std::string_view dosName)
 {
-    const common::FileHandle h = common::CreateFile(common::String(dosName));
+    dos::StagedOutput staged;
+    const common::FileHandle h = common::CreateStagedFile(common::String(dosName), staged);
     if (h == common::kNoFile) return nullptr;
-    return std::unique_ptr<NewMenuFile>(new NewMenuFile(h, std::string(dosName)));
+    return std::unique_ptr<NewMenuFile>(new NewMenuFile(h, std::move(staged)));
 }
 
 NewMenuFile::~NewMenuFile() { close(); }
@@ -74,13 +75,13 @@ bool NewMenuFile::finish(const MenuFileHeader& header, std::span<const Byte> def
     }
     slots.slot[0] = savedSlot0;
     slots.slot[1] = savedSlot1;
-    return ok;
+    return ok && staged_.commit() == dos::err::none;
 }
 
 void NewMenuFile::discard()
 {
     close();
-    (void)common::DeleteFile(common::String(name_));
+    staged_.abandon();
 }
 
 }  // namespace karsel::menutool

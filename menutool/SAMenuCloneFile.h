@@ -1,5 +1,6 @@
-// The new menu file on disk while the builder writes it: a plain file read and written at
-// absolute offsets, finished by patching its header and defaults resources, or removed.
+// The new menu file on disk while the builder writes it: a staged file read and written at
+// absolute offsets, finished by patching its header and defaults resources and put in place of
+// the old file, or abandoned.
 #pragma once
 
 #include <memory>
@@ -16,7 +17,8 @@ namespace karsel::menutool {
 
 class NewMenuFile final : public MenuFileTarget {
 public:
-    // Creates (or empties) the file; nothing when it cannot be created.
+    // Stages the new file (an old file of the name stays until finish); nothing when it cannot
+    // be created.
     [[nodiscard]] static std::unique_ptr<NewMenuFile> create(std::string_view dosName);
     ~NewMenuFile() override;
     NewMenuFile(const NewMenuFile&) = delete;
@@ -29,19 +31,19 @@ public:
     // Attaches the file as a resource file of kind 0xDA01 (in resource slot 1, slot 0 emptied
     // meanwhile), overwrites its header resource (type 9, id 0) with `header` and its global
     // defaults value with `defaults`, and closes it, which rewrites its container header and
-    // directory. False when any of that fails (the file is closed then, but not removed).
+    // directory, then puts it in place of the old file. False when any of that fails (the file
+    // is closed then, and the old file is still there).
     [[nodiscard]] bool finish(const MenuFileHeader& header, std::span<const Byte> defaults);
 
-    // Closes the file if it is still open and removes it, so that no partly written menu file
-    // is left behind.
+    // Closes the file if it is still open and throws it away: the old file stays as it was.
     void discard();
 
 private:
-    NewMenuFile(common::FileHandle handle, std::string name) : handle_(handle), name_(std::move(name)) {}
+    NewMenuFile(common::FileHandle handle, dos::StagedOutput staged) : handle_(handle), staged_(std::move(staged)) {}
     void close();
 
     common::FileHandle handle_;
-    std::string name_;
+    dos::StagedOutput staged_;
     bool open_ = true;
     bool failed_ = false;  // sticky: a write that failed spoils the file
     std::uint32_t length_ = 0;

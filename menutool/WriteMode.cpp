@@ -54,9 +54,13 @@ void showProgress(unsigned n, bool backward)
 
 WriteModeResult runWriteMode(std::string_view seedName, std::string_view specName)
 {
+    // The text is staged: the old spec file stays until the new one is whole, and for good when
+    // the seed cannot be read. A spec file that is the seed itself is refused like one that
+    // cannot be created.
+    dos::StagedOutput staged;
     common::FileHandle specFile = common::kNoFile;
     if (!specName.empty()) {
-        specFile = common::CreateFile(common::String(specName));
+        if (!dos::sameHostFile(specName, seedName)) specFile = common::CreateStagedFile(common::String(specName), staged);
         if (specFile == common::kNoFile)
             writeFileMessage(kCannotCreate, specName);
     }
@@ -73,7 +77,7 @@ WriteModeResult runWriteMode(std::string_view seedName, std::string_view specNam
         FileOutput out(specFile);
         written = writeMenuSpec(seed->seed(), out);
         common::CloseFile(specFile);
-        written = written && common::FileStatus() == common::fstatus::ok;
+        written = written && common::FileStatus() == common::fstatus::ok && staged.commit() == dos::err::none;
     } else {
         ScreenOutput out;
         (void)writeMenuSpec(seed->seed(), out);

@@ -17,6 +17,7 @@ namespace {
 struct Output {
     std::string pending;
     bool atExitSet = false;
+    int error = 0;  // the errno of the first write to standard output that failed
 };
 
 Output& output()
@@ -25,12 +26,17 @@ Output& output()
     return o;
 }
 
+// A closed pipe or a full disk does not stop the program: the first failure on standard
+// output is kept, and the program reports it when it ends.
 void writeAll(int fd, const char* p, std::size_t n)
 {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;  // a closed pipe or full disk: console output is best effort
+        if (w <= 0) {
+            if (fd == 1 && output().error == 0) output().error = w < 0 ? errno : EIO;
+            return;
+        }
         p += w;
         n -= static_cast<std::size_t>(w);
     }
@@ -152,6 +158,8 @@ void writeError(std::string_view text)
     flush();
     writeAll(2, text.data(), text.size());
 }
+
+int outputError() { return output().error; }
 
 std::optional<std::uint8_t> readKey() { return readOne(true); }
 std::optional<std::uint8_t> readRawByte() { return readOne(false); }

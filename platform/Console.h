@@ -19,6 +19,8 @@ void writeByte(std::uint8_t b);
 void flush();
 // Standard error, after what is pending on standard output.
 void writeError(std::string_view text);
+// The errno of the first write to standard output that failed; 0 while every write went out.
+[[nodiscard]] int outputError();
 
 // The next key, without echo; nothing at the end of the input. A Ctrl-C or Ctrl-Break that
 // arrives while waiting runs the program's break handler; the wait goes on when it returns.

@@ -2,6 +2,7 @@
 #include "platform/Process.h"
 
 #include "platform/Console.h"
+#include "platform/Program.h"
 
 #include <cstdlib>
 #include <string>
@@ -10,8 +11,7 @@ namespace karsel::process {
 
 void terminate(int status)
 {
-    console::flush();
-    std::exit(status);
+    std::exit(program::finish(status));
 }
 
 std::optional<std::string> environmentValue(std::string_view name)

@@ -1,4 +1,5 @@
-// Ending the program from anywhere (DOS function 4Ch): pending console output is written first.
+// Ending the program from anywhere (DOS function 4Ch): pending console output is written first,
+// and a standard output that could not be written makes the status a failure.
 #pragma once
 
 #include <optional>

@@ -136,6 +136,7 @@ void CellHistory::reset()
     ring_ = place < 0 ? 0 : static_cast<std::size_t>(place);
     ringSize_ = place < 0 ? 0 : static_cast<std::uint16_t>(want);
     columnIndex_.fill(kNone);
+    entryColumn_.fill(kNone);
     currentRow_ = kNone;
     currentColumn_ = 0;
     distance_ = kNone;
@@ -229,6 +230,8 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
         return;
     if (freeOffset_ + need > ringSize_)
         return; // a ring too small for this cell at all
+    if (overlapsLiveEntry(column, need))
+        return;
     Byte* e = pool_.at(ring_ + freeOffset_);
     e[0] = cell.type;
     e[1] = cell.format;
@@ -236,7 +239,23 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
     storeLE16(e + 3, static_cast<std::uint16_t>(length));
     std::memcpy(e + 5, cell.value.data(), length);
     columnIndex_[column] = freeOffset_;
+    entryColumn_[freeOffset_] = column;
     freeOffset_ = static_cast<std::uint16_t>(freeOffset_ + need);
+}
+
+// Whether an entry of `need` bytes at the free offset would overwrite a byte of an entry that
+// a later cell of this row or of the next row can still be compared with: one that the column
+// index gives for a column from the row start column on (other than the cell's own column).
+// Such an entry never holds the free offset strictly inside it (no placement ever overlaps it,
+// and a wrap goes to offset 0), so an overlapping one starts within the new entry's bytes.
+bool CellHistory::overlapsLiveEntry(std::uint16_t column, std::size_t need) const
+{
+    for (std::size_t o = freeOffset_; o < freeOffset_ + need; ++o) {
+        const std::uint16_t c = entryColumn_[o];
+        if (c != kNone && c != column && c >= rowStartColumn_ && columnIndex_[c] == o)
+            return true;
+    }
+    return false;
 }
 
 int CellHistory::step(const HistoryCell& cell, std::uint16_t column, std::uint16_t row)

@@ -1,7 +1,7 @@
 /* The worksheet compression engine's C interface: a host hands it a worksheet's records while
  * saving and it writes the compressed worksheet through DOS-like write and seek services that
- * the host supplies. The engine allocates nothing: its whole state lives in storage the host
- * gives it. */
+ * the host supplies; a host that loads reads a compressed worksheet back into its records. The
+ * engine allocates nothing: its whole state lives in storage the host gives it. */
 #ifndef KARSEL_WRPCODEC_H
 #define KARSEL_WRPCODEC_H
 
@@ -64,6 +64,42 @@ WRP_API int wrp_call(WrpEngine* engine, uint8_t function, const void* block);
  * its status byte (20 after a failed EndFile). */
 WRP_API int wrp_error_flag(const WrpEngine* engine);
 WRP_API int wrp_status(const WrpEngine* engine);
+
+/* Reading a compressed worksheet back, for a host that loads one. */
+
+/* Receives each record in stream order: its type, its data and the data's length, in the form
+ * PutRecord takes them. `data` is valid during the call only. Returning nonzero stops the
+ * reading (WRP_READ_STOPPED). */
+typedef int (*WrpRecordSink)(void* context, uint16_t type, const uint8_t* data, uint16_t length);
+
+/* What the header said, how many records were handed over, and why reading stopped. */
+typedef struct WrpReadInfo {
+    uint8_t drop_empty;           /* the file was saved without blank cells and space labels */
+    uint8_t no_formula_values;    /* formula cells come back with the value 0 */
+    uint8_t short_formula_values; /* formula values come back from their 32-bit short form */
+    uint8_t enciphered;           /* the file needs its password */
+    uint16_t formula_count;       /* formulas in the dictionary */
+    uint32_t record_count;        /* records handed to the sink */
+    char reason[128];             /* empty, or why the file could not be read (a text) */
+} WrpReadInfo;
+
+enum {
+    WRP_READ_OK = 0,
+    WRP_READ_DAMAGED = 1,        /* not a compressed worksheet, unfinished or damaged: see reason */
+    WRP_READ_NEEDS_PASSWORD = 2, /* enciphered, and no password was given */
+    WRP_READ_WRONG_PASSWORD = 3,
+    WRP_READ_STOPPED = 4 /* the sink asked to stop */
+};
+
+/* Reads the compressed worksheet in file[0..size) and hands its records to `sink`. `password`
+ * (password_length characters, either case; may be NULL when 0) is used only when the file is
+ * enciphered. The header, the formula dictionary, the pointer table and the end text are
+ * checked before the first record is handed over; damage inside the record stream stops the
+ * reading there, after the records before it were handed over, so a host that wants all or
+ * nothing keeps them aside until WRP_READ_OK. Allocates nothing; uses about 110 KB of stack.
+ * `info` may be NULL. */
+WRP_API int wrp_read_worksheet(const uint8_t* file, size_t size, const uint8_t* password, size_t password_length,
+                               WrpRecordSink sink, void* context, WrpReadInfo* info);
 
 #ifdef __cplusplus
 }

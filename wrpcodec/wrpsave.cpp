@@ -2,6 +2,7 @@
 // hands its records to the engine as a host would while saving, and reports the outcome.
 //   wrpsave [-e] [-f full|short|none] [--password-file FILE] INPUT OUTPUT
 #include "platform/Console.h"
+#include "platform/Program.h"
 #include "wrpcodec/Engine.h"
 #include "wrpcodec/HostFiles.h"
 #include "wrpcodec/RecordFile.h"
@@ -25,14 +26,12 @@ struct Arguments {
     std::string input, output;
 };
 
-void usage()
-{
-    console::writeError("usage: wrpsave [-e] [-f full|short|none] [--password-file FILE] INPUT OUTPUT\n"
-                        "  INPUT   a record file (16-bit type, 16-bit length, data; little-endian), or -\n"
-                        "  -e      leave out blank cells and labels of spaces only\n"
-                        "  -f      formula values: full (default), short, none\n"
-                        "  --password-file FILE   encipher with the password on the first line of FILE\n");
-}
+constexpr std::string_view kUsage =
+    "usage: wrpsave [-e] [-f full|short|none] [--password-file FILE] INPUT OUTPUT\n"
+    "  INPUT   a record file (16-bit type, 16-bit length, data; little-endian), or -\n"
+    "  -e      leave out blank cells and labels of spaces only\n"
+    "  -f      formula values: full (default), short, none\n"
+    "  --password-file FILE   encipher with the password on the first line of FILE\n";
 
 bool parse(int argc, char** argv, Arguments& a)
 {
@@ -119,19 +118,11 @@ int compress(const Arguments& args, const std::string& password, std::span<const
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int save(int argc, char** argv)
 {
     Arguments args;
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        usage();
-        return 0;
-    }
-    if (!parse(argc, argv, args)) {
-        usage();
-        return kExitInput;
-    }
+    if (!parse(argc, argv, args))
+        return program::usageError();
     std::string password;
     if (!args.passwordFile.empty()) {
         const auto line = readFirstLine(args.passwordFile);
@@ -156,4 +147,11 @@ int main(int argc, char** argv)
         return fail(kExitInput,
                     args.input + ": byte offset " + std::to_string(check.faultOffset) + ": " + check.fault);
     return compress(args, password, input.value);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return program::run(argc, argv, {"wrpsave", kUsage}, program::Requests::anyWord, save);
 }

@@ -7,6 +7,7 @@ echo "--- newmuks without arguments: the usage text"
 "$BIN/newmuks" | tr -d '\r'
 
 echo "--- a seed that does not exist: the extension .MU is forced"
+echo "(expected: refused with \"Cannot open\")"
 "$BIN/newmuks" nosuch.dat | tr -d '\r'
 
 "$BIN/mkmenu" "$DEMO/karsel.mudesc" karsel.mu
@@ -19,4 +20,5 @@ echo "MUSPEC.TXT: $(wc -l < MUSPEC.TXT) lines; the same text as on the screen:"
 "$BIN/newmuks" karsel.mu | cmp - MUSPEC.TXT && echo "identical"
 
 echo "--- a spec file that cannot be created: the message, then the text on the screen"
+echo "(expected: refused with \"Cannot create\"; its folder does not exist)"
 "$BIN/newmuks" karsel.mu nosuchdir/muspec.txt | tr -d '\r' | head -n 4

@@ -36,6 +36,7 @@ diff <(tr -d '\r' < TREE.TXT) <(tr -d '\r' < custom.txt) || true
 echo "--- an editor that saves LF line ends alone: the text is one long line to newmuks"
 # MenuSpec lines end at a carriage return, so a text saved with LF line ends must be converted
 # before it is checked or built: unix2dos FILE, or  sed -i 's/\r*$/\r/' FILE  as here.
+echo "(expected: an error report in line 1)"
 tr -d '\r' < custom.txt > lf.txt
 "$BIN/newmuks" seed.mu lf.txt ? | sed -e 's/[|/\\-]\x08//g' | tr -d '\r' | tail -n 2
 sed -i 's/\r*$/\r/' lf.txt
@@ -46,6 +47,7 @@ echo "--- check mode: only the turning progress characters, no message"
 od -c check.out | head -n 3
 
 echo "--- a broken copy of the edit is reported with its last lines"
+echo "(expected: an error report, for the sentence data;sorting that the seed does not have)"
 sed 's/{\/ data;sort}/{\/ data;sorting}/' custom.txt > broken.txt
 "$BIN/newmuks" seed.mu broken.txt ? | sed -e 's/[|/\\-]\x08//g' | tr -d '\r' | tail -n 4
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # outlinst: installs two outline typefaces from a hard-disk gcodir into a host directory,
 # typing their menu names through a pipe, then shows the catalogue's records, OUTLINST.DAT,
-# error.log and one subset font.
+# and one subset font (outlinst shows error.log itself).
 set -euo pipefail
 mkdir -p gco karsel
 "$BIN/mkgco" "$DEMO/outline/delta.gcodesc" gco/DELTA.GCO
@@ -17,12 +17,12 @@ cp package/host/FONTS.FNX karsel/fonts.fnx
 echo "--- the catalogue before"
 "$BIN/fnxdump" karsel/fonts.fnx
 echo "--- outlinst gco,ascii,karsel with the menu names typed through a pipe"
+echo "(expected: a summary of 2 warnings (135): the character set asks for character 68, which"
+echo " neither font has; error.log is shown at the end, and outlinst ends with exit status 1)"
 printf 'Delta\nEpsilon\n' | "$BIN/outlinst" "$WORK/gco,ascii,$WORK/karsel" || test $? -eq 1
 echo "--- the catalogue after"
 "$BIN/fnxdump" karsel/fonts.fnx
 echo "--- OUTLINST.DAT"
 tr -d '\r\032' < karsel/OUTLINST.DAT
-echo "--- error.log"
-tr -d '\r' < error.log
 echo "--- karsel/Delt.sfo"
 "$BIN/gcodump" karsel/Delt.sfo | sed -n '1,6p;/^char 0/,/^char 1/p'

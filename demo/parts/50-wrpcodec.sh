@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The worksheet compression engine: a sample worksheet compressed by wrpsave with and without a
-# password, read back by wrpdump and compared with the input.
+# password, read back by wrpdump and compared with the input; without the password, and with a
+# wrong one, the enciphered worksheet is refused.
 set -euo pipefail
 "$BIN/mkrecords" "$DEMO/wrpcodec/budget.txt" budget.rec
 "$BIN/mkrecords" --generate 20000 --seed 4 large.rec
@@ -16,5 +17,8 @@ for sheet in budget large; do
 done
 echo "--- wrpdump budget-pw.wrp (enciphered, with its password):"
 "$BIN/wrpdump" --password-file password.txt budget-pw.wrp
-echo "--- without the password:"
-"$BIN/wrpdump" budget-pw.wrp || true
+echo "--- without the password, and with a wrong one:"
+echo "(expected: both refused, with exit status 1)"
+"$BIN/wrpdump" budget-pw.wrp || echo "exit status $?"
+printf 'Ledger25\n' > wrong.txt
+"$BIN/wrpdump" --password-file wrong.txt budget-pw.wrp || echo "exit status $?"

@@ -490,8 +490,8 @@ Item ProgramDecoder::token()
         std::array<std::uint16_t, 3> v{};
         if (hi == 0xE2) {
             std::uint16_t n = w & 0xFF;
-            if (n == 0) {
-                pos_ += 1;
+            if (n == 0) { // a skip token: both of its words are passed over
+                pos_ += 2;
                 continue;
             }
             if (inSub_) { // a subroutine inside a subroutine ends the character

@@ -320,12 +320,12 @@ TEST(CharProgram, DecoderInternalErrors)
 
 TEST(CharProgram, SubroutinesCountItems)
 {
-    // Main: move, call 3 items at word 20, a line, end. Subroutine: skip, line, x extents (two
-    // items), more that is never read.
+    // Main: move, call 3 items at word 20, a line, end. Subroutine: a skip token (two words, not
+    // counted), line, x extents (two items), more that is never read.
     std::vector<std::uint16_t> w(30, 0xEEEE);
     std::vector<std::uint16_t> main = {0xF000, 1, 2, 0xE203, 20, 0x0005, 0xE300};
     std::copy(main.begin(), main.end(), w.begin());
-    std::vector<std::uint16_t> sub = {0xE200, 0x4003, 0xF500, 7, 9, 0xEEEE};
+    std::vector<std::uint16_t> sub = {0xE200, 0xEEEE, 0x4003, 0xF500, 7, 9, 0xEEEE};
     std::copy(sub.begin(), sub.end(), w.begin() + 20);
     auto items = decodeAll(bytesOf(w));
     std::vector<int> kinds;
@@ -343,6 +343,97 @@ TEST(CharProgram, SubroutinesCountItems)
     auto n = decodeAll(bytesOf(nested));
     ASSERT_EQ(n.size(), 2u);
     EXPECT_EQ(n[1].kind, kItemEnd);
+}
+
+// Every entry of the token table read with its full length. Each program ends in an end token
+// and an illegal word; the words inside a token are chosen so that decoding one of them as a
+// token of its own (a token read too short) gives another item or an error, and a token read
+// too long swallows the end token and meets the illegal word.
+TEST(CharProgram, EveryTokenIsReadWithItsLength)
+{
+    constexpr std::uint16_t kBad = 0xFFBE; // no token; as a value -66 (16 or 20 bits)
+    struct Want {
+        int kind;
+        long long a, b;
+    };
+    struct Case {
+        const char* token;
+        std::vector<std::uint16_t> words;
+        std::vector<Want> want;
+    } cases[] = {
+        {"horizontal line", {0x0064}, {{kItemHLine, 100, 0}}},
+        {"vertical line", {0x7FFF}, {{kItemVLine, 0, -1}}},
+        {"line", {0x8003, kBad}, {{kItemLine, 3, -66}}},
+        {"arc", {0xC00A, kBad}, {{kItemArc, 10, -66}}},
+        {"long line", {0xE0FF, kBad, kBad}, {{kItemLine, -66, -66}}},
+        {"long arc", {0xE1FF, kBad, kBad, kBad}, {{kItemArc, -66, -66}}},
+        {"skip", {0xE200, kBad}, {}},
+        {"subroutine", {0xE201, 4, 0xE300, kBad, 0x0064, kBad}, {{kItemHLine, 100, 0}}},
+        {"skip in a subroutine", {0xE201, 4, 0xE300, kBad, 0xE200, kBad, 0x0064, kBad}, {{kItemHLine, 100, 0}}},
+        {"move to", {0xF0FF, kBad, kBad}, {{kItemMove, -66, -66}}},
+        {"ignored", {0xF105}, {}},
+        {"point pair", {0xF2FF, kBad, kBad}, {{kItemPointPair, -66, -66}}},
+        {"raw pair", {0xF300, kBad, kBad}, {{kItemRawPair, -66 * 16, -66 * 16}}},
+        {"character reference", {0xF400, kBad}, {{kItemReference, kBad, 0}}},
+        {"x extents", {0xF5FF, kBad, kBad}, {{kItemXMin, -66, 0}, {kItemXMax, -66, 0}}},
+        {"y extents", {0xF6FF, kBad, kBad}, {{kItemYMin, -66, 0}, {kItemYMax, -66, 0}}},
+        {"hierarchy values", {0xF902, kBad, kBad}, {{kItemHierarchy, kBad, 0}, {kItemHierarchy, kBad, 0}}},
+        {"hierarchy without values", {0xF900}, {}},
+        {"plaid edges", {0xF711, kBad, 0xFFBD, 0xF811, 0x0000, 0x0000}, {{kItemXZone, -66, -66}, {kItemYZone, -67, -67}}},
+        {"long plaid edges",
+         {0xFA11, kBad, 0xFFFF, 0xFFBD, 0xFFFF, 0xF811, 0x0000, 0x0000},
+         {{kItemXZone, -66, -66}, {kItemYZone, -67, -67}}},
+        {"counted plaid edges",
+         {0xFFF0, 0x0101, kBad, 0xFFBD, 0xF811, 0x0000, 0x0000},
+         {{kItemXZone, -66, -66}, {kItemYZone, -67, -67}}},
+        {"counted long plaid edges",
+         {0xFFF1, 0x0101, kBad, 0xFFFF, 0xFFBD, 0xFFFF, 0xF811, 0x0000, 0x0000},
+         {{kItemXZone, -66, -66}, {kItemYZone, -67, -67}}},
+        {"counted zone header",
+         {0xF711, kBad, 0xFFBD, 0xFFF2, 0x0101, 0x0000, 0x0000},
+         {{kItemXZone, -66, -66}, {kItemYZone, -67, -67}}},
+        {"long zone", {0xF710, kBad, 0xF810, 0xF000, 0x0000}, {{kItemXZone, -66, -66}}},
+        // Zones of mode 1 (0x0008) and mode 3 (0x0018) with their function items.
+        {"kind 16, short", {0xF710, kBad, 0xF810, 0x0008, 0x0021}, {{kItemXZone, -66, -66}, {kItemFunc16, 1, 0}}},
+        {"kind 16, long", {0xF710, kBad, 0xF810, 0x0008, 0xF005, kBad}, {{kItemXZone, -66, -66}, {kItemFunc16, 0x7FDF, 0}}},
+        {"kind 17, long", {0xF710, kBad, 0xF810, 0x0008, 0xF105, kBad}, {{kItemXZone, -66, -66}, {kItemFunc17, 0x7FDF, 0}}},
+        {"kind 20", {0xF710, kBad, 0xF810, 0x0008, 0xF205, kBad}, {{kItemXZone, -66, -66}, {kItemFunc20, 0x7FDF, 0}}},
+        {"constant, one word", {0xF710, kBad, 0xF810, 0x0008, 0x8AA1}, {{kItemXZone, -66, -66}, {kItemConstant, 1, 0}}},
+        {"constant, two words",
+         {0xF710, kBad, 0xF810, 0x0008, 0x9AA1, 0xAAA2},
+         {{kItemXZone, -66, -66}, {kItemConstant, 12, 0}}},
+        {"constant, three words",
+         {0xF710, kBad, 0xF810, 0x0008, 0xAAA1, 0xAAA2, 0xAAA3},
+         {{kItemXZone, -66, -66}, {kItemConstant, 123, 0}}},
+        {"kind 19 ending a mode 3 zone",
+         {0xF710, kBad, 0xF810, 0x0018, 0xF005, kBad, 0xD005},
+         {{kItemXZone, -66, -66}, {kItemFunc16, 0x7FDF, 0}, {kItemFunc19, 5, 0}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint16_t> words = c.words;
+        // A subroutine's body lies behind the end token: it is the program's end.
+        bool calls = words[0] == 0xE201;
+        if (!calls)
+            words.insert(words.end(), {0xE300, kBad});
+        auto items = decodeAll(bytesOf(words));
+        std::vector<Want> want = c.want;
+        want.push_back({kItemEnd, 0, 0});
+        ASSERT_EQ(items.size(), want.size()) << c.token;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const Item& it = items[i];
+            int kind = want[i].kind;
+            long long a = it.kind == kItemConstant ? it.constant.mantissa : it.a;
+            // Points, pairs and zones carry a second value; the others only one.
+            bool pair = (kind > kItemEnd && kind <= kItemPointPair) || kind == kItemXZone || kind == kItemYZone;
+            EXPECT_EQ(it.kind, kind) << c.token << " item " << i;
+            if (kind != kItemEnd) {
+                EXPECT_EQ(a, want[i].a) << c.token << " item " << i;
+            }
+            if (pair) {
+                EXPECT_EQ(it.b, want[i].b) << c.token << " item " << i;
+            }
+        }
+    }
 }
 
 // Random programs through the encoder and back through the decoder.

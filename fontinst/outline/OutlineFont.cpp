@@ -334,9 +334,8 @@ std::optional<OutlineFont> loadFont(FontFile& file, ErrorLog& log, MemoryTable& 
     }
 
     std::uint64_t outlineBytes = std::uint64_t{outlineSectionWords(font.outlineSection)} * 2;
-    std::uint64_t total = std::uint64_t{font.pairSection.count} * 6 +
-                          std::uint64_t{font.trackSection.count} * 8 +
-                          std::uint64_t{font.dirSection.count} * 8 + outlineBytes;
+    std::uint64_t total =
+        loadedFontBytes(font.pairSection.count, font.trackSection.count, font.dirSection.count, outlineBytes);
     if (total > kMaxBlockBytes)
         log.report(kError, 119, false, "Insufficient memory. %ld bytes required, %ld bytes available",
                    {static_cast<long long>(total), static_cast<long long>(kMaxBlockBytes)});

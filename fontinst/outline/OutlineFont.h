@@ -172,6 +172,14 @@ class BufferFontFile : public FontFile {
     std::size_t writeLimit_ = 0;
 };
 
+// The memory a loaded font takes in one block: 6 bytes per kerning pair, 8 per track and per
+// character, and the outline data. A font that needs more than kMaxBlockBytes cannot be loaded.
+[[nodiscard]] constexpr std::uint64_t loadedFontBytes(std::uint64_t pairs, std::uint64_t tracks,
+                                                      std::uint64_t characters, std::uint64_t outlineBytes)
+{
+    return pairs * 6 + tracks * 8 + characters * 8 + outlineBytes;
+}
+
 // Reads a whole font (reports 114, 117, 119, 120 on failure). The font's memory is taken as one
 // block of `memory`, which the caller releases.
 [[nodiscard]] std::optional<OutlineFont> loadFont(FontFile& file, ErrorLog& log, MemoryTable& memory);

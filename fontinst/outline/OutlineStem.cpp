@@ -75,7 +75,8 @@ std::optional<std::string> chooseOutlineStem(std::string_view menuName, const Us
                         return c;
                 }
 
-    // Neighbours are compared as they are sorted, without regard to case.
+    // Neighbours are compared as they are sorted, without regard to case; the candidate is the
+    // stem as listed with one character raised.
     const auto& stems = used.sorted();
     for (std::size_t s = 0; s + 1 < stems.size(); ++s) {
         std::string lo = upper(stems[s]), hi = upper(stems[s + 1]);
@@ -83,8 +84,8 @@ std::optional<std::string> chooseOutlineStem(std::string_view menuName, const Us
             int a = static_cast<unsigned char>(lo[p]), b = static_cast<unsigned char>(hi[p]);
             if (b - a < 2)
                 continue;
-            std::string c = lo;
-            c[p] = static_cast<char>(a + (b - a) / 2);
+            std::string c = stems[s];
+            c[p] = static_cast<char>(static_cast<unsigned char>(c[p]) + (b - a) / 2);
             if (freeAndSafe(c, used))
                 return c;
             break;

@@ -32,6 +32,8 @@ TEST(OutlineStem, Choices)
         {"Roman Bold Italic", {}, "Roma"}, // only the first eight characters
         // Every choice of AB00 taken: the halfway stem between AB00 and AD00.
         {"AB", {"AB00", "AD00"}, "AC00"},
+        // The halfway stem keeps the other characters as listed.
+        {"X", {"Dutc", "Orio", "X000"}, "Iutc"},
         // No room between neighbours: the digit stems.
         {"AB", {"AB00", "AC00"}, "0000"},
         {"AB", {"AB00", "AC00", "0000", "1000"}, "9000"}, // halfway between 1000 and AB00
@@ -52,7 +54,7 @@ TEST(OutlineStem, UsedStemsArePaddedSortedAndCaseBlind)
     EXPECT_EQ(u.sorted(), (std::vector<std::string>{"ab00", "AD00", "zz00"}));
     EXPECT_TRUE(u.contains("AB00"));
     EXPECT_FALSE(u.contains("AC00"));
-    EXPECT_EQ(*chooseOutlineStem("ab", u), "AC00");
+    EXPECT_EQ(*chooseOutlineStem("ab", u), "ac00"); // the listed stem ab00, one character raised
     EXPECT_TRUE(isStemSafe("A_1~"));
     for (const char* bad : {"a b", "a.b", "a\\b", "a:b", "a*", "a?", "a\"", "a'", "", "a\x01"})
         EXPECT_FALSE(isStemSafe(bad)) << bad;

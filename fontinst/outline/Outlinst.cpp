@@ -5,7 +5,9 @@
 #include "fontinst/shared/DosText.h"
 #include "fontinst/shared/FontCatalogue.h"
 #include "fontinst/shared/TypefaceDesc.h"
+#include "platform/Break.h"
 #include "platform/Console.h"
+#include "platform/Process.h"
 #include "platform/Staged.h"
 
 #include <cctype>
@@ -63,6 +65,14 @@ std::string dosErrorText(dos::Error e)
     default:
         return "Error " + std::to_string(e);
     }
+}
+
+// Ctrl-C stops the program as its other stops do: the job file goes, the exit status is 1.
+void onCtrlC(ctrlbreak::Key)
+{
+    (void)dos::remove(kJobFileName);
+    console::flush();
+    process::terminate(1);
 }
 
 } // namespace
@@ -510,6 +520,8 @@ int Installer::run(const std::vector<std::string>& args)
         critical_ = true;
         return dos::CriticalAnswer::fail;
     });
+    // A Ctrl-C that cannot be caught still ends the program; it then leaves the job file.
+    (void)ctrlbreak::install(ctrlbreak::Key::ctrlC, onCtrlC);
     (void)dos::remove(kLogName);
     log_.setContext(-1, kGeneratorName);
     say("Glyphora Typeloom Typeface Installer V1.0");
@@ -517,8 +529,7 @@ int Installer::run(const std::vector<std::string>& args)
 
     CommandLine cmd = parseCommandLine(args);
     if (cmd.usage) {
-        say("Usage : OUTLINST gcodir,symbolsetname,sfodir");
-        say("        symbolset = ASCII or ROMAN8");
+        console::write(kUsageText);
         return 1;
     }
     if (!setUp(cmd)) {

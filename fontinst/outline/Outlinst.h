@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace karsel::outline {
@@ -27,6 +28,10 @@ struct CommandLine {
     bool usage = false; // "?" was given
 };
 [[nodiscard]] CommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// What "?" shows after the banner.
+inline constexpr std::string_view kUsageText = "Usage : OUTLINST gcodir,symbolsetname,sfodir\n"
+                                               "        symbolset = ASCII or ROMAN8\n";
 
 class Installer : public DosGeneratorHost {
   public:

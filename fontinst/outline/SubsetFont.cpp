@@ -367,6 +367,11 @@ bool Maker::run(OutlineFont& target)
         } else {
             rc = translate(s, t, target);
         }
+        // A subset font must load again: the whole font, not only its outline data, has to fit
+        // the one block a reader takes.
+        if (rc == kEncodeOk && loadedFontBytes(target.pairs.size(), target.tracks.size(), target.directory.size(),
+                                               out_.size()) > kMaxBlockBytes)
+            rc = kFailTooLarge;
         if (rc != kEncodeOk) {
             reportFailure(rc, s, t, id);
             return false;

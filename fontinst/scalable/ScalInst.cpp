@@ -420,7 +420,6 @@ int Installer::run(std::span<const std::string> args)
     (void)dos::setCriticalHandler(previous);
     if (const int runError = steps_.registerPending()) stopWithRunError(runError);
     if (const int runError = steps_.subsetSelected()) stopWithRunError(runError);
-    steps_.completeHeaders();
     if (const int runError = steps_.addToCatalogue()) stopWithRunError(runError);
     finish();
     return 0;

@@ -20,6 +20,9 @@ using namespace fontinst;
 
 bool exists(std::string_view name) { return dos::getAttributes(name).ok(); }
 
+// The bytes the subsetter reads first; a source font must have them.
+constexpr std::size_t kSourceReadBytes = 1024;
+
 // Typeface errors of the subset results 0 to -7.
 int subsetError(int result)
 {
@@ -128,6 +131,8 @@ int InstallSteps::subsetOne(const TypefaceEntry& e)
     const std::string source = pkg_.locationName(e.skfName);
     const FileBytes font = readWholeFile(source);
     if (font.error) return font.error == dos::err::fileNotFound || font.error == dos::err::pathNotFound ? 4 : 5;
+    // The subsetter begins with the font's first 1024 bytes: a shorter file cannot be read.
+    if (font.bytes.size() < kSourceReadBytes) return 5;
     const FileBytes set = readWholeFile(charSetFile());
     if (set.error) return 9;
     const CharSetResult cs = readCharSetFile(set.bytes);
@@ -137,8 +142,11 @@ int InstallSteps::subsetOne(const TypefaceEntry& e)
     options.dropPairs = true;
     const dos::Date today = dos::today();
     const FontDate date{today.day, today.month, today.year};
-    const SubsetOutcome out = subsetFont(font.bytes, cs.set, options, date);
+    SubsetOutcome out = subsetFont(font.bytes, cs.set, options, date);
     if (out.result != kSubsetOk) return subsetError(out.result);
+    // The header is completed before the font is written, so that a re-install replaces the
+    // old font only with a finished one: any failure leaves the old font whole.
+    if (completeHeader(out.font)) return 21;
     const std::string target = pkg_.locationName(e.subsetName);
     if (dos::writeStaged(target, out.font)) return 10;
     return 0;
@@ -152,9 +160,10 @@ int InstallSteps::subsetSelected()
         ui_.say("Subsetting " + target);
         ui_.say("      from " + pkg_.locationName(e.skfName));
         ui_.say("Please wait...");
+        // A failed typeface leaves the subset font folder as it was: no new font was written,
+        // and the font of an earlier install (which the catalogue names) stays.
         if (const int err = subsetOne(e)) {
             fail(e, err);
-            (void)dos::remove(target);
         } else {
             ui_.say("Done.");
             ui_.say("");
@@ -162,28 +171,6 @@ int InstallSteps::subsetSelected()
         removeCopies(e);
     }
     return 0;
-}
-
-int InstallSteps::completeOne(const TypefaceEntry& e)
-{
-    const std::string target = pkg_.locationName(e.subsetName);
-    FileBytes font = readWholeFile(target);
-    if (font.error) return font.error == dos::err::fileNotFound ? 15 : 18;
-    if (font.bytes.size() < 16) return 16;
-    if (completeHeader(font.bytes)) return 21;
-    if (dos::writeStaged(target, font.bytes)) return 22;
-    return 0;
-}
-
-void InstallSteps::completeHeaders()
-{
-    for (TypefaceEntry& e : pkg_.entries()) {
-        if (e.status != kSelected) continue;
-        if (const int err = completeOne(e)) {
-            fail(e, err);
-            (void)dos::remove(pkg_.locationName(e.subsetName));
-        }
-    }
 }
 
 int InstallSteps::addToCatalogue()

@@ -1,5 +1,6 @@
 // The installer's steps after the choices: the pre-checks against the installation location,
-// registering new typefaces in SCALINST.DAT, subsetting, header completion and the catalogue.
+// registering new typefaces in SCALINST.DAT, subsetting with header completion, and the
+// catalogue.
 #pragma once
 
 #include <optional>
@@ -28,14 +29,12 @@ public:
     [[nodiscard]] int preCheck(bool international);
     [[nodiscard]] int registerPending();
     [[nodiscard]] int subsetSelected();
-    void completeHeaders();
     [[nodiscard]] int addToCatalogue();
 
 private:
     void fail(TypefaceEntry& e, int typefaceError);
     [[nodiscard]] int registerOne(TypefaceEntry& e);
     [[nodiscard]] int subsetOne(const TypefaceEntry& e);
-    [[nodiscard]] int completeOne(const TypefaceEntry& e);
     [[nodiscard]] std::string charSetFile() const { return pkg_.locationName(international_ ? "SKFROMA8.FNX" : "SKFASCII.FNX"); }
     void removeCopies(const TypefaceEntry& e);
 

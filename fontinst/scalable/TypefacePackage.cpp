@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "fontinst/scalable/ScalInstText.h"
 #include "fontinst/scalable/TfpConfig.h"
@@ -83,19 +84,25 @@ std::string TypefacePackage::locationName(std::string_view file) const
     return fontinst::joinName(location_, file);
 }
 
-int TypefacePackage::identifyDisk(int disk) const
+int TypefacePackage::identify(int disk, std::optional<TfpConfig>& inDrive) const
 {
-    const auto cfg = readWholeFile(sourceName("tfp.cfg"));
-    if (cfg.error) return exists(sourceName("label.dat")) ? kOldPackage : kNotPackageDisk;
-    if (readTfpConfig(cfg.bytes).serves(disk)) return kOk;
+    if (!inDrive) {
+        const auto cfg = readWholeFile(sourceName("tfp.cfg"));
+        if (cfg.error) return exists(sourceName("label.dat")) ? kOldPackage : kNotPackageDisk;
+        inDrive = readTfpConfig(cfg.bytes);
+    }
+    if (inDrive->serves(disk)) return kOk;
     return disk == 1 ? kNotDiskOne : kWrongDisk;
 }
 
-int TypefacePackage::readTable()
+int TypefacePackage::identifyDisk(int disk) const
 {
-    const auto cfg = readWholeFile(sourceName("tfp.cfg"));
-    if (cfg.error) return kNotPackageDisk;
-    const TfpConfig table = readTfpConfig(cfg.bytes);
+    std::optional<TfpConfig> fresh;
+    return identify(disk, fresh);
+}
+
+int TypefacePackage::readTable(const TfpConfig& table)
+{
     entries_.clear();
     highestDisk_ = 0;
     if (table.faces.empty() || table.faces.front().tdfDisk == 0) return kCannotReadSource;
@@ -128,13 +135,17 @@ int TypefacePackage::readDescription(TypefaceEntry& e) const
 int TypefacePackage::open(const DiskRequest& request)
 {
     opened_ = false;
-    if (const int s = identifyDisk(1)) return s;
-    if (const int s = readTable()) return s;
+    // tfp.cfg of the disk in the drive is read once, and again only after the user was asked
+    // for another disk: a package of many typefaces is opened in time linear in its entries.
+    std::optional<TfpConfig> inDrive;
+    if (const int s = identify(1, inDrive)) return s;
+    if (const int s = readTable(*inDrive)) return s;
     for (TypefaceEntry& e : entries_) {
         bool again = false;
-        while (const int s = identifyDisk(e.tdfDisk)) {
+        while (const int s = identify(e.tdfDisk, inDrive)) {
             if (!request || !request(e.tdfDisk, again)) return s;
             again = true;
+            inDrive.reset();
         }
         if (const int s = readDescription(e)) return s;
     }

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fontinst/scalable/TfpConfig.h"
 #include "fontinst/shared/FontCatalogue.h"
 
 namespace karsel::scalable {
@@ -68,7 +70,10 @@ public:
     [[nodiscard]] std::string locationName(std::string_view file) const;
 
 private:
-    [[nodiscard]] int readTable();
+    // Identifies disk n from the parsed tfp.cfg of the disk in the drive, reading it first when
+    // inDrive is empty (it stays empty when the file cannot be read).
+    [[nodiscard]] int identify(int disk, std::optional<TfpConfig>& inDrive) const;
+    [[nodiscard]] int readTable(const TfpConfig& table);
     [[nodiscard]] int readDescription(TypefaceEntry& e) const;
     [[nodiscard]] int copyFile(const TypefaceEntry& e, bool sourceFont, bool overwriteConfirmed) const;
 

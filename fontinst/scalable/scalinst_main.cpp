@@ -3,9 +3,25 @@
 #include <vector>
 
 #include "fontinst/scalable/ScalInst.h"
+#include "platform/Program.h"
 
-int main(int argc, char** argv)
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: scalinst                                 interactive; the package on drive A:\n"
+    "       scalinst -b=SOURCE,ASCII|INTL,LOCATION   batch: package folder, character set,\n"
+    "                                                host directory\n";
+
+int install(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     return karsel::scalable::runScalInst(args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace karsel::program;
+    return run(argc, argv, {"scalinst", kUsage}, Requests::onlyArgument, install);
 }

@@ -1,6 +1,8 @@
 // File stem choice of the scalable installer.
 #include "fontinst/shared/FileStem.h"
 
+#include <algorithm>
+
 #include "fontinst/shared/DosText.h"
 
 namespace karsel::fontinst {
@@ -21,7 +23,9 @@ std::optional<std::string> askForStem(std::span<const ListLine> lines, const Ste
     for (;;) {
         const auto typed = asker.ask(kStemQuestion);
         if (!typed) return std::nullopt;
-        const std::string stem = upperCase(trimBlanks(*typed).substr(0, 4));
+        // The stem is the first word of the answer, cut to four characters.
+        const std::string_view answer = trimBlanks(*typed);
+        const std::string stem = upperCase(answer.substr(0, std::min(answer.find_first_of(" \t"), answer.size())).substr(0, 4));
         // The typed text becomes a file name: only a plain name is tried.
         if (isPlainFileName(stem) && stem.find('.') == std::string::npos && stemIsFree(lines, stem) &&
             asker.canCreate && asker.canCreate(stem))

@@ -34,7 +34,8 @@ TEST(FileStem, TypedStemWhenAllAreUsed)
 {
     std::vector<ListLine> lines = linesWithStems("VER", kAll);
     lines.push_back({"S.SKF", 'R', 'M', 'N', "f", "m", 700, "TAKE"});
-    std::deque<std::string> answers = {"take it", "a:b", "..", "  mine!"};
+    // The stem is the answer's first word, cut to four characters.
+    std::deque<std::string> answers = {"take it", "a:b", "..", "  ab cd"};
     std::vector<std::string> questions, said, probed;
     StemAsker asker;
     asker.ask = [&](std::string_view q) -> std::optional<std::string> {
@@ -49,11 +50,11 @@ TEST(FileStem, TypedStemWhenAllAreUsed)
         probed.emplace_back(n);
         return true;
     };
-    EXPECT_EQ(chooseScalableStem("Ve", "Roman", lines, asker).value_or(""), "MINE");
+    EXPECT_EQ(chooseScalableStem("Ve", "Roman", lines, asker).value_or(""), "AB");
     EXPECT_EQ(questions.size(), 4u);
     EXPECT_EQ(questions[0], "Input outline file name (less than 4 characters)  ");
     EXPECT_EQ(said, std::vector<std::string>(3, "The name is already used, try again"));
-    EXPECT_EQ(probed, std::vector<std::string>{"MINE"});  // refused names are never created
+    EXPECT_EQ(probed, std::vector<std::string>{"AB"});  // refused names are never created
 
     // A stem that cannot be created is refused too; no answer at all ends without a stem.
     answers = {"zzzz"};

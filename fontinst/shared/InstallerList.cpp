@@ -9,64 +9,37 @@
 namespace karsel::fontinst {
 namespace {
 
-// Walks one list line field by field; any field out of form fails the whole line.
-class LineScanner {
-public:
-    explicit LineScanner(std::string_view line) : line_(line) {}
+constexpr std::size_t kListFields = 8;
 
-    bool text(std::string& out)  // one or more characters up to the next "|"
-    {
-        const std::size_t bar = std::min(line_.find('|', pos_), line_.size());
-        if (bar == pos_) return false;
-        out = std::string(line_.substr(pos_, bar - pos_));
-        pos_ = bar;
-        return true;
+// The fields of a line split at "|", as they stand.
+std::vector<std::string_view> listFields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t bar = line.find('|');
+        fields.push_back(line.substr(0, bar));
+        if (bar == std::string_view::npos) return fields;
+        line.remove_prefix(bar + 1);
     }
-    bool letter(char& out)
-    {
-        if (pos_ >= line_.size()) return false;
-        out = line_[pos_++];
-        return true;
-    }
-    bool bar()
-    {
-        if (pos_ >= line_.size() || line_[pos_] != '|') return false;
-        ++pos_;
-        return true;
-    }
-    bool number(int& out)
-    {
-        const LeadingNumber n = leadingNumber(line_.substr(pos_));
-        if (!n.found) return false;
-        out = static_cast<int>(n.value);
-        pos_ += n.length;
-        return true;
-    }
-    bool word(std::string& out)
-    {
-        while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
-        std::size_t end = pos_;
-        while (end < line_.size() && !isBlank(line_[end])) ++end;
-        if (end == pos_) return false;
-        out = std::string(line_.substr(pos_, end - pos_));
-        pos_ = end;
-        return true;
-    }
+}
 
-private:
-    std::string_view line_;
-    std::size_t pos_ = 0;
-};
+// A field of one letter: its first character, 0 when the field is empty.
+char letterOf(std::string_view field) { return field.empty() ? '\0' : field.front(); }
 
 std::optional<ListLine> parseListLine(std::string_view text)
 {
     if (text.size() < 2) return std::nullopt;
+    const auto f = listFields(text);
+    if (f.size() < kListFields) return std::nullopt;
     ListLine l;
-    LineScanner s(text);
-    const bool ok = s.text(l.sourceFont) && s.bar() && s.letter(l.slant) && s.bar() && s.letter(l.weight) &&
-                    s.bar() && s.letter(l.serif) && s.bar() && s.text(l.fontName) && s.bar() &&
-                    s.text(l.menuName) && s.bar() && s.number(l.number) && s.bar() && s.word(l.stem);
-    if (!ok) return std::nullopt;
+    l.sourceFont = std::string(f[0]);
+    l.slant = letterOf(f[1]);
+    l.weight = letterOf(f[2]);
+    l.serif = letterOf(f[3]);
+    l.fontName = std::string(f[4]);
+    l.menuName = std::string(f[5]);
+    l.number = static_cast<int>(leadingNumber(f[6]).value);  // no number counts as 0
+    l.stem = std::string(f[7]);
     return l;
 }
 
@@ -100,7 +73,7 @@ std::optional<ListLine> findListLine(std::span<const ListLine> lines, std::strin
 std::optional<std::string> formatListLine(const ListLine& l)
 {
     const std::string letters{l.slant, l.weight, l.serif};
-    const bool ok = !l.sourceFont.empty() && !l.fontName.empty() && !l.menuName.empty() && !l.stem.empty() &&
+    const bool ok = !l.sourceFont.empty() && !l.menuName.empty() && !l.stem.empty() &&
                     fitsInLine(l.sourceFont) && fitsInLine(letters) && fitsInLine(l.fontName) &&
                     fitsInLine(l.menuName) && fitsInLine(l.stem) &&
                     l.stem.find_first_of(" \t") == std::string::npos;
@@ -111,11 +84,14 @@ std::optional<std::string> formatListLine(const ListLine& l)
 
 Bytes appendListText(std::span<const Byte> file, std::string_view line, ListTrailer trailer)
 {
-    Bytes out(file.begin(), file.end());
-    const bool installerTrailer = !out.empty() && (out.back() == ' ' || out.back() == kCtrlZ) &&
-                                  (out.size() == 1 || out[out.size() - 2] == '\n');
-    if (installerTrailer) out.pop_back();
-    else if (!out.empty() && out.back() != '\n') out.insert(out.end(), {'\r', '\n'});
+    // The text ends at the first Ctrl-Z: the line goes there, so that readers see it. Without
+    // one, a trailing space that an installer left after a line end is overwritten.
+    const auto ctrlZ = std::find(file.begin(), file.end(), kCtrlZ);
+    Bytes out(file.begin(), ctrlZ);
+    const bool spaceTrailer = ctrlZ == file.end() && !out.empty() && out.back() == ' ' &&
+                              (out.size() == 1 || out[out.size() - 2] == '\n');
+    if (spaceTrailer) out.pop_back();
+    if (!out.empty() && out.back() != '\n') out.insert(out.end(), {'\r', '\n'});
     out.insert(out.end(), line.begin(), line.end());
     out.insert(out.end(), {'\r', '\n', static_cast<Byte>(trailer)});
     return out;

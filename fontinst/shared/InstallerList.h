@@ -25,24 +25,27 @@ struct ListLine {
     std::string stem;        // field 8: file stem of the subset font
 };
 
-// The lines that count: lines of at least two characters holding the eight fields in their
-// forms (fields 1, 5 and 6 not empty, fields 2 to 4 one character each, field 7 a decimal
-// number, field 8 a word). Every other line (such as the trailing space) is skipped.
+// The lines that count: every line of at least two characters with at least eight fields
+// (such as the trailing space is not). Fields are taken as they stand: fields 2 to 4 by their
+// first character (0 when empty), field 7 as atoi reads it (0 without a number), the others
+// whole, empty ones too.
 [[nodiscard]] std::vector<ListLine> readListFile(std::span<const Byte> data);
 
 // The line whose field 1 equals sourceFont exactly (the caller upper-cases the name).
 [[nodiscard]] std::optional<ListLine> findListLine(std::span<const ListLine> lines, std::string_view sourceFont);
 
 // The eight fields as one line, without its line end; nothing when a field would break the
-// line apart (a "|", a line end or a Ctrl-Z inside a field, or an empty key field).
+// line apart (a "|", a line end or a Ctrl-Z inside a field) or when the key, the menu name or
+// the stem is empty. An empty FONTNAME (field 5) is written as it is.
 [[nodiscard]] std::optional<std::string> formatListLine(const ListLine& line);
 
 // What the last byte of an installer's list file is after an append.
 enum class ListTrailer : Byte { space = ' ', ctrlZ = 0x1A };
 
-// The file after appending one line: the line goes over the trailing space or Ctrl-Z that an
-// installer left after a line end; after a final line end (or into an empty file) it is
-// added; an unterminated last line is ended with CR LF first. The line is followed by CR LF
+// The file after appending one line where its text ends: a file with a Ctrl-Z is cut at the
+// first one (readers see nothing after it, so the trailer an installer wrote is overwritten
+// too); without one, a trailing space that an installer left after a line end is overwritten.
+// A kept text whose last line has no line end gets CR LF first; the line is followed by CR LF
 // and the trailer.
 [[nodiscard]] Bytes appendListText(std::span<const Byte> file, std::string_view line, ListTrailer trailer);
 

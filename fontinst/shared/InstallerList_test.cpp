@@ -9,27 +9,45 @@ namespace {
 Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
 std::string textOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-TEST(InstallerList, ReadsTheLinesThatCount)
+TEST(InstallerList, ReadsEveryLineOfEightFieldsAsItStands)
 {
     const auto lines = readListFile(bytesOf("DELTA.SKF|R|B|S|Delta|Delta Bold|710|DEB0\r\n"
                                             "x\r\n"
-                                            "SHORT.SKF|R|B|S|Delta\r\n"           // fewer than eight fields
-                                            "TWO.SKF|RR|B|S|a|b|1|S\r\n"          // field 2 not one letter
-                                            "EMPTY.SKF|R|B|S||b|1|S\r\n"          // empty field 5
-                                            "NONUM.SKF|R|B|S|a|b|x|S\r\n"         // field 7 not a number
+                                            "SHORT.SKF|R|B|S|Delta\r\n"        // fewer than eight fields
+                                            "TWO.SKF|RR|B||a|b|1|S\r\n"        // odd letter fields
+                                            "EMPTY.SKF|R|B|S||b|900|\r\n"      // empty fields 5 and 8
+                                            "NONUM.SKF|R|B|S|a|b|x|S\r\n"      // field 7 without a number
+                                            "|R|B|S|a|b| 720x|S|more\r\n"      // empty key, a ninth field
                                             "ECHO.GCO|I|L|N|ECHO SANS|Echo|650|Ech0\r\n"
                                             " "));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].sourceFont, "DELTA.SKF");
+    struct Want {
+        const char* key;
+        char slant, weight, serif;
+        const char* fontName;
+        int number;
+        const char* stem;
+    } want[] = {
+        {"DELTA.SKF", 'R', 'B', 'S', "Delta", 710, "DEB0"}, {"TWO.SKF", 'R', 'B', '\0', "a", 1, "S"},
+        {"EMPTY.SKF", 'R', 'B', 'S', "", 900, ""},          {"NONUM.SKF", 'R', 'B', 'S', "a", 0, "S"},
+        {"", 'R', 'B', 'S', "a", 720, "S"},                 {"ECHO.GCO", 'I', 'L', 'N', "ECHO SANS", 650, "Ech0"},
+    };
+    ASSERT_EQ(lines.size(), std::size(want));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].sourceFont, want[i].key);
+        EXPECT_EQ(lines[i].slant, want[i].slant) << i;
+        EXPECT_EQ(lines[i].weight, want[i].weight) << i;
+        EXPECT_EQ(lines[i].serif, want[i].serif) << i;
+        EXPECT_EQ(lines[i].fontName, want[i].fontName) << i;
+        EXPECT_EQ(lines[i].number, want[i].number) << i;
+        EXPECT_EQ(lines[i].stem, want[i].stem) << i;
+    }
     EXPECT_EQ(lines[0].menuName, "Delta Bold");
-    EXPECT_EQ(lines[0].number, 710);
-    EXPECT_EQ(lines[0].stem, "DEB0");
-    EXPECT_EQ(lines[1].fontName, "ECHO SANS");
-    EXPECT_TRUE(findListLine(lines, "ECHO.GCO"));
+    EXPECT_EQ(highestFontNumber(lines), 900);  // the line with empty fields counts
+    EXPECT_TRUE(findListLine(lines, "EMPTY.SKF"));
     EXPECT_FALSE(findListLine(lines, "echo.gco"));  // the caller upper-cases the key
 }
 
-TEST(InstallerList, AppendKeepsEveryLineWhole)
+TEST(InstallerList, AppendGoesWhereTheTextEnds)
 {
     const std::string line = "NEW.SKF|R|M|N|New|New|720|NER0";
     struct Case {
@@ -44,6 +62,12 @@ TEST(InstallerList, AppendKeepsEveryLineWhole)
         {"A", ListTrailer::space, "A\r\nNEW.SKF|R|M|N|New|New|720|NER0\r\n "},
         {"AB ", ListTrailer::space, "AB \r\nNEW.SKF|R|M|N|New|New|720|NER0\r\n "},  // a blank of the line
         {" ", ListTrailer::ctrlZ, "NEW.SKF|R|M|N|New|New|720|NER0\r\n\x1A"},
+        // The text ends at the first Ctrl-Z: padding and whatever follows it are cut.
+        {"A\r\n\x1A\x1A\x1A\x1A", ListTrailer::space, "A\r\nNEW.SKF|R|M|N|New|New|720|NER0\r\n "},
+        {"A\r\n\x1Aold|R|M|N|x|x|9|X\r\n", ListTrailer::ctrlZ, "A\r\nNEW.SKF|R|M|N|New|New|720|NER0\r\n\x1A"},
+        {"A\x1A\x1A", ListTrailer::space, "A\r\nNEW.SKF|R|M|N|New|New|720|NER0\r\n "},
+        {"A\r\n \x1A", ListTrailer::space, "A\r\n \r\nNEW.SKF|R|M|N|New|New|720|NER0\r\n "},
+        {"\x1A\x1A", ListTrailer::space, "NEW.SKF|R|M|N|New|New|720|NER0\r\n "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(textOf(appendListText(bytesOf(c.before), line, ListTrailer(c.trailer))), c.after) << c.before;
@@ -61,6 +85,9 @@ TEST(InstallerList, FormatRefusesFieldsThatBreakTheLine)
         b.menuName = bad;
         EXPECT_FALSE(formatListLine(b)) << bad;
     }
+    ListLine noFontName = l;
+    noFontName.fontName = "";
+    EXPECT_EQ(formatListLine(noFontName).value_or(""), "A.SKF|I|B|S||A menu|700|AAR0");
 }
 
 TEST(InstallerList, FontNumbers)

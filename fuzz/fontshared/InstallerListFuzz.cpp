@@ -1,4 +1,5 @@
-// Fuzz target: list file reading, and an append that must keep every line already read.
+// Fuzz target: list file reading, and an append that must keep every line already read and
+// add one that readers see.
 #include <cstdint>
 #include <cstdlib>
 
@@ -15,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto text = formatListLine(add);
     if (!text) std::abort();
     const auto after = readListFile(appendListText({data, size}, *text, ListTrailer::space));
-    // The Ctrl-Z rule may hide the new line; it may never hide an old one.
-    if (after.size() < lines.size()) std::abort();
+    // The line goes where the text ends: every old line stays and the new one follows them.
+    if (after.size() != lines.size() + 1 || after.back().sourceFont != "NEW.SKF") std::abort();
     for (const ListLine& l : lines) (void)scalableRecord(l), (void)outlineRecord(l, l.stem);
     return 0;
 }

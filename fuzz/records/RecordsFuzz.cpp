@@ -1,7 +1,7 @@
 // Fuzz target: record files as wrpsave reads them, and the engine coding whatever the check
 // lets through (into a file in memory), read back by the worksheet reader. The first byte
 // chooses the settings.
-#include "tools/wrpdump/WrpReader.h"
+#include "tools/wrpdump/Listing.h"
 #include "wrpcodec/Engine.h"
 #include "wrpcodec/MemoryDos_test.h"
 #include "wrpcodec/RecordFile.h"
@@ -35,13 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (engine->endFile() != Signal::Success)
         std::abort();
     // What the engine writes, the reader reads, whenever the format carries every record whole.
-    const auto back = wrpdump::readWorksheet(file.bytes, std::span<const Byte>(password + 1, 3));
+    const auto back = wrpdump::readAll(file.bytes, std::span<const Byte>(password + 1, 3));
     bool whole = true;
     for (std::size_t i = 0; i < check.count() && whole; ++i) {
         const std::span<const Byte> r = check.record(i);
         whole = notCarriedWhole(loadLE16(r.data()), r.subspan(4)) == nullptr;
     }
-    if (whole && !back.file)
+    if (whole && (!back.ok() || back.file.records.size() > check.count()))
         std::abort();
     return 0;
 }

@@ -12,11 +12,18 @@
 
 #include "platform/Console.h"
 #include "platform/Dos.h"
+#include "platform/Program.h"
 #include "platform/Win16.h"
 
 namespace {
 
 using namespace karsel;
+
+constexpr std::string_view kUsage =
+    "usage: instx QXSET SOURCE-DIR [SCRIPT [ENGINE]] [--wait]\n"
+    "The stand-in setup engine, started by setup: copies the files that SCRIPT (default\n"
+    "SOURCE-DIR\\SETUP.INF) lists as \"source -> target\" lines; --wait keeps it until its\n"
+    "standard input ends.\n";
 
 std::string logName()
 {
@@ -119,9 +126,7 @@ void waitForEndOfInput()
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int runEngine(int argc, char** argv)
 {
     win16::startProgram(argv[0]);
     std::vector<std::string> args;
@@ -151,4 +156,11 @@ int main(int argc, char** argv)
     win16::DestroyWindow(window);
     logLine(failures ? "finished with " + std::to_string(failures) + " failures" : "finished");
     return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return program::run(argc, argv, {"instx", kUsage}, program::Requests::onlyArgument, runEngine);
 }

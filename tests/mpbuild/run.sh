@@ -111,8 +111,8 @@ case_short_read)
     ;;
 stale_target)
     # An older .MP from another menu file is in the target folder. When the new one cannot be
-    # created, or the created file cannot be opened, the run fails with the DOS error and never
-    # says "Done" over the old file, which stays as it was.
+    # created, written or put in place, the run fails with the DOS error and never says "Done"
+    # over the old file, which stays as it was.
     { cat "$SRC/demo/karsel.mudesc"; echo "defaults-byte 5 77"; } > old.mudesc
     "$BIN/mkmenu" old.mudesc old.mu
     mkdir out clean
@@ -121,13 +121,11 @@ stale_target)
     cp out/KARSEL.MP old.mp
     "$BIN/mpbuild" karsel.mu clean > /dev/null
     cmp -s old.mp clean/KARSEL.MP && fail "the old and new .MP files do not differ"
-    for fault in create:1 create:1=3 open:1; do
-        status=${fault#*=}; [ "$status" = "$fault" ] && status=5
+    for fault in create:1/5 create:1=3/3 write:1=0/29 rename:1/5; do
+        status=${fault#*/}; fault=${fault%/*}
         KARSEL_FAULT="$fault@KARSEL.MP" "$BIN/mpbuild" karsel.mu out > screen.txt
         expect "Making .MP on path: out\r\nFrom: karsel.mu\r\nError: .MP not made. Error with path: out\r\nFile status=$status"
-        # A failed open comes after a good create, which has emptied the old file; a failed
-        # create leaves it whole.
-        if [ "${fault%%:*}" = create ]; then cmp -s old.mp out/KARSEL.MP || fail "old .MP changed under $fault"; fi
+        cmp -s old.mp out/KARSEL.MP || fail "old .MP changed under $fault"
     done
     "$BIN/mpbuild" karsel.mu out > screen.txt
     expect 'Making .MP on path: out\r\nFrom: karsel.mu\r\nDone\r\n'

@@ -68,13 +68,16 @@ cannot_create)
     ;;
 write_error)
     # The disk fills up at the fifth write into the spec file: the text stops there and the
-    # failure is reported after the progress characters shown so far.
+    # failure is reported after the progress characters shown so far. No cut text is left: a
+    # new file is not made, an old one stays as it was.
     KARSEL_FAULT='write:5=0@SPEC.TXT' "$BIN/newmuks" karsel.mu spec.txt > screen.txt
     printf '|\b/\bCannot write: spec.txt\r\n' > expected.txt
     expect_bytes expected.txt screen.txt "write error report"
-    head -c "$(stat -c %s SPEC.TXT)" "$GOLDEN" > expected.txt
-    expect_bytes expected.txt SPEC.TXT "text before the failed write"
-    [ "$(stat -c %s SPEC.TXT)" -lt "$(stat -c %s "$GOLDEN")" ] || fail "text not cut"
+    ! ls | grep -qi '^spec.txt' || fail "a file was left: $(ls)"
+    echo "old text" > SPEC.TXT
+    KARSEL_FAULT='write:5=0@SPEC.TXT' "$BIN/newmuks" karsel.mu spec.txt > screen.txt
+    expect_bytes expected.txt screen.txt "write error report over an old file"
+    [ "$(cat SPEC.TXT)" = "old text" ] || fail "old text changed"
     ;;
 question_spec)
     # A "?" in second place is a spec file name like any other (write mode, not check mode);

@@ -38,10 +38,17 @@ forced_extension)
     expect_output "Cannot open: $work/sub.dir/Seed.MU\\r\\n" "$work/sub.dir/Seed.x"
     ;;
 spec_name)
-    # Write mode creates the MenuSpec file before it opens the seed.
+    # The MenuSpec file's name keeps only its last extension. Write mode stages the file before
+    # it opens the seed: with no seed nothing is made, and an old file stays as it was.
     expect_output 'Cannot open: nosuch.MU\r\n' nosuch spec.txt.bak
-    [ -e spec.bak ] || [ -e SPEC.BAK ] || { echo "spec.bak was not created"; ls; exit 1; }
-    [ ! -e spec.txt.bak ] || { echo "spec.txt.bak created"; exit 1; }
+    [ -z "$(ls | grep -iv '^got\|^want')" ] || { echo "a file was made"; ls; exit 1; }
+    echo old > SPEC.BAK
+    expect_output 'Cannot open: nosuch.MU\r\n' nosuch spec.txt.bak
+    [ "$(cat SPEC.BAK)" = old ] || { echo "SPEC.BAK changed"; exit 1; }
+    "$KARSEL_BUILD_DIR/bin/mkmenu" "$KARSEL_SOURCE_DIR/demo/karsel.mudesc" seed.mu
+    "$newmuks" seed spec.txt.bak > /dev/null
+    [ -s SPEC.BAK ] && [ "$(cat SPEC.BAK)" != old ] || { echo "SPEC.BAK not written"; exit 1; }
+    [ -z "$(ls | grep -iv '^got\|^want\|^spec.bak$\|^seed.mu$')" ] || { echo "another file was made"; ls; exit 1; }
     ;;
 *)
     echo "unknown case $case_name"

@@ -294,10 +294,11 @@ copy_faults)
     done
     ;;
 font_write_faults)
-    # The subset font cannot be written (typeface error 10), or its completed header cannot
-    # (22): that typeface fails and leaves no font, the other is installed.
+    # The subset font cannot be created or written (typeface error 10): that typeface fails
+    # and leaves no font, the other is installed.
     for t in '10|create:1@VER0.SKO|Cannot create SKO during subsetting' \
-             '22|create:2@VER0.SKO|Cannot write SKO during updating header'; do
+             '10|write:1@VER0.SKO|Cannot create SKO during subsetting' \
+             '10|rename:1@VER0.SKO|Cannot create SKO during subsetting'; do
         IFS='|' read -r n rule m <<< "$t"
         rm -rf inst && cp -r pk/host inst
         set +e; KARSEL_FAULT=$rule "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt; status=$?; set -e
@@ -305,6 +306,23 @@ font_write_faults)
         expect_tail $'DELTA.SKF, DELTA.TDF, VER0.SKO are not available for KRSL\n'"Warning $n - $m"$'\n\nTypeface installation completed.\n' screen.txt "typeface error $n"
         [ ! -e inst/VER0.SKO ] && [ -e inst/ECS0.SKO ] || fail "typeface error $n: $(ls inst)"
         if "$BIN/fnxdump" inst/FONTS.FNX | grep -q VER0; then fail "typeface error $n: failed font in the catalogue"; fi
+    done
+    ;;
+reinstall_faults)
+    # A re-install whose new subset font cannot be made: the typeface is reported as failed,
+    # and the font of the first install, which the catalogue names, stays whole.
+    batch "$WORK/pk/merged,ascii,$WORK/inst"
+    expect_exit $status 0
+    cp inst/VER0.SKO first.sko
+    cp inst/FONTS.FNX first.fnx
+    for rule in 'create:1@VER0.SKO' 'write:1@VER0.SKO' 'close:1@VER0.SKO' 'commit:1@VER0.SKO' \
+                'rename:1@VER0.SKO'; do
+        set +e; KARSEL_FAULT=$rule "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt; status=$?; set -e
+        expect_exit $status 0
+        contains screen.txt 'DELTA.SKF, DELTA.TDF, VER0.SKO are not available for KRSL'
+        cmp -s first.sko inst/VER0.SKO || fail "$rule: the installed VER0.SKO was not kept whole"
+        cmp -s first.fnx inst/FONTS.FNX || fail "$rule: the catalogue changed"
+        if ls inst | grep -q 'karsel-staged'; then fail "$rule: staged font left"; fi
     done
     ;;
 bad_tfp)

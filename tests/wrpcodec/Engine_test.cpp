@@ -85,7 +85,7 @@ TEST(Engine, PasswordsAreUpperCasedAndLengthFifteenIsRefused)
     EXPECT_EQ(run.file.bytes[6], 'Y');
     // The reader gets it back with the password in any case, and refuses a wrong one.
     EXPECT_EQ(decode(run.file.bytes, "Abc").records.size(), 5u);
-    EXPECT_EQ(wrpdump::readWorksheet(run.file.bytes, Bytes{'A', 'B', 'D'}).error, "wrong password");
+    EXPECT_EQ(wrpdump::readAll(run.file.bytes, Bytes{'A', 'B', 'D'}).outcome.status, ReadStatus::WrongPassword);
 
     EngineRun refused;
     EXPECT_EQ(refused.begin({0, 0, true, std::string(15, 'x')}), Signal::Failure);

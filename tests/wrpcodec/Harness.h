@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tools/mkrecords/Records.h"
-#include "tools/wrpdump/WrpReader.h"
+#include "tools/wrpdump/Listing.h"
 #include "wrpcodec/Engine.h"
 #include "wrpcodec/MemoryDos_test.h"
 #include "wrpcodec/RecordFile.h"
@@ -71,10 +71,9 @@ inline Bytes compress(const Bytes& records, const Settings& s = {})
 
 inline wrpdump::DecodedFile decode(const Bytes& file, std::string_view password = {})
 {
-    const auto result = wrpdump::readWorksheet(
-        file, std::span<const Byte>(reinterpret_cast<const Byte*>(password.data()), password.size()));
-    EXPECT_TRUE(result.file.has_value()) << result.error;
-    return result.file.value_or(wrpdump::DecodedFile{});
+    const auto result = wrpdump::readAll(file, asBytes(password));
+    EXPECT_TRUE(result.ok()) << result.outcome.reason;
+    return result.file;
 }
 
 // The record codes a worksheet was stored with.

@@ -112,6 +112,37 @@ TEST(History, FullRingStillRoundTrips)
     expectRoundTrip(records);
 }
 
+// Rows whose stored cells exceed the ring: a new entry must never overwrite one that the column
+// index still gives for this row or the next, or codes 0 and 7 would claim a cell above that is
+// not there (the reader keeps whole rows, so a false claim reads back as another value).
+TEST(History, WideRowsNeverOverwriteEntriesStillInUse)
+{
+    // Generated sheets 225 to 256 columns wide: without the mend they read back with other
+    // values (225) or as a damaged stream (238, 256) after a few hundred rows.
+    for (unsigned columns : {225u, 238u, 256u})
+        expectRoundTrip(mk::generateWorksheet(columns * 400, 1, columns));
+
+    // Row 0 is 150 numbers. Row 1 starts with a blank (a first cell that is never placed) and is
+    // longer than the ring: it wraps while row 0 still leads the needed offset, then, past row
+    // 0's last column, it would run over its own first entries. Row 2 holds, in columns 1 to 42,
+    // the values that would have overwritten them, and repeats row 1 after that.
+    ByteWriter w;
+    for (std::uint16_t c = 0; c < 150; ++c)
+        mk::numberCell(w, 0xFF, c, 0, c);
+    mk::blankCell(w, 0xFF, 0, 1);
+    for (std::uint16_t c = 1; c < 256; ++c)
+        mk::numberCell(w, 0xFF, c, 1, 1000 + c);
+    for (std::uint16_t c = 1; c < 256; ++c)
+        mk::numberCell(w, 0xFF, c, 2, 1000 + c + (c <= 42 ? 192 : 0));
+    mk::record(w, mk::kEndRecord, {});
+    const Bytes records = w.take();
+    expectRoundTrip(records);
+    const std::string codes = codesOf(records);
+    ASSERT_EQ(codes.size(), 150u + 256 + 255 + 1);
+    EXPECT_EQ(codes.substr(406, 42), std::string(42, '2')); // no false "same as above"
+    EXPECT_EQ(codes.substr(406 + 42, 100), std::string(100, '0')); // the kept part still repeats
+}
+
 TEST(History, RandomSheetsRoundTrip)
 {
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {
@@ -128,8 +159,7 @@ TEST(Dictionary, FormulaUsedOftenIsStoredOnce)
         mk::formulaCell(w, 0xFF, static_cast<std::uint16_t>(i % 2 ? 3 : 0), i, i, f);
     mk::record(w, mk::kEndRecord, {});
     const auto decoded = decode(compress(w.data()));
-    ASSERT_EQ(decoded.formulas.size(), 1u);
-    EXPECT_EQ(decoded.formulas[0], Bytes(std::begin(f), std::end(f)));
+    EXPECT_EQ(decoded.info.formulaCount, 1u);
     for (std::size_t i = 0; i < 100; ++i) {
         EXPECT_EQ(decoded.records[i].code, 4u) << i;
         EXPECT_FALSE(decoded.records[i].inlineFormula);
@@ -148,7 +178,7 @@ TEST(Dictionary, ExhaustedPoolSendsFormulasInline)
     }
     mk::record(w, mk::kEndRecord, {});
     const auto decoded = decode(compress(w.data()));
-    EXPECT_EQ(decoded.formulas.size(), 22u);
+    EXPECT_EQ(decoded.info.formulaCount, 22u);
     for (std::size_t i = 0; i < 30; ++i)
         EXPECT_EQ(decoded.records[i].inlineFormula, i >= 22) << i;
     expectRoundTrip(w.data());

@@ -36,6 +36,7 @@ coordinate-range/range-row-8192  |  | 0 |
 coordinate-range/cell-row-8192   |  | 0 |
 negative-type/opaque-8041        |  | 0 |
 password-15/sheet                | --password-file pw15.txt | 1 | the password is too long
+wide-ring/wide-80x256            |  | 0 |
 TABLE
 
 [ $failures -eq 0 ] && echo "every worksheet case passed"

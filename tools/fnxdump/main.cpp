@@ -1,17 +1,22 @@
-// fnxdump: prints a font catalogue (FONTS.FNX) record by record, for tests and the demo.
+// fnxdump: prints a font catalogue (FONTS.FNX) record by record, for tests and the demo; a file
+// that cannot be a catalogue is refused unless --any-kind is given.
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "fontinst/shared/FontCatalogue.h"
+#include "tools/fnxdump/CatalogueCheck.h"
 #include "tools/shared/ToolMain.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: fnxdump FONTS.FNX\n"
+constexpr std::string_view kUsage =
+    "usage: fnxdump [--any-kind] FONTS.FNX\n"
     "Prints the record count and every catalogue record: kind, font number, flags, name and\n"
-    "the 8-byte file name (a NUL shows as \\0).\n";
+    "the 8-byte file name (a NUL shows as \\0). A file that cannot be a font catalogue (too\n"
+    "short or too large, a name longer than its field, control bytes in a name or a file\n"
+    "name) is refused with exit status 1; --any-kind lists it anyway.\n";
 
 std::string fileName(const std::array<karsel::Byte, 8>& f)
 {
@@ -27,28 +32,29 @@ std::string fileName(const std::array<karsel::Byte, 8>& f)
     return s;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int dump(int argc, char** argv)
 {
-    if (const std::optional<int> status = karsel::tool::checkUsage(argc, argv, 2, kUsage)) return *status;
-    const std::optional<karsel::Bytes> bytes = karsel::tool::readInput(argv[1]);
-    if (!bytes) {
-        std::cerr << "fnxdump: cannot open " << argv[1] << "\n";
-        return 1;
-    }
-    const auto view = karsel::fontinst::readCatalogue(*bytes);
-    if (!view.ok) {
-        std::cerr << "fnxdump: " << argv[1] << ": shorter than a catalogue header\n";
-        return 1;
-    }
+    using namespace karsel;
+    const bool anyKind = argc == 3 && std::string_view(argv[1]) == "--any-kind";
+    if (argc != 2 + (anyKind ? 1 : 0)) return tool::usageError();
+    const std::string path = argv[argc - 1];
+    const std::optional<Bytes> bytes = tool::readInput(path);
+    if (!bytes) return tool::fail("cannot open " + path);
+    const auto view = fontinst::readCatalogue(*bytes);
+    if (!view.ok) return tool::fail(path + ": shorter than a catalogue header");
+    if (const std::optional<std::string> why = fnxdump::refusal(*bytes); why && !anyKind)
+        return tool::fail(path + " is not a font catalogue: " + *why + " (--any-kind lists it anyway)");
     std::cout << "count " << view.count << "\n";
     for (const auto& r : view.records) {
         char flags[8];
         std::snprintf(flags, sizeof flags, "0x%04x", r.flags);
-        std::cout << "kind=" << r.kind << " number=" << r.number << " flags=" << flags << " name=\"" << r.name
-                  << "\" file=\"" << fileName(r.fileName) << "\"\n";
+        std::cout << "kind=" << r.kind << " number=" << r.number << " flags=" << flags << " name=\""
+                  << tool::printable(r.name) << "\" file=\"" << fileName(r.fileName) << "\"\n";
     }
     if (view.strayBytes) std::cout << "stray " << view.strayBytes << "\n";
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "fnxdump", kUsage, dump); }

@@ -3,6 +3,7 @@
 #include "fontinst/outline/DosFileIo.h"
 #include "platform/Console.h"
 #include "tools/gcodump/GcoDump.h"
+#include "tools/shared/ToolMain.h"
 
 #include <cstdlib>
 #include <string>
@@ -23,24 +24,18 @@ struct StderrPort : LogPort {
     bool openLog(bool& existed) override { return existed = false, false; }
     void writeLog(std::string_view) override {}
     void closeLog() override {}
-    void writeStderr(std::string_view text) override { console::writeError(text); }
+    void writeStderr(std::string_view text) override { console::writeError(tool::printable(text, true)); }
     void showLog() override {}
     std::string sessionDate() override { return "(gcodump)"; }
     void exitProgram(int) override {}
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int dump(int argc, char** argv)
 {
     DumpOptions options;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            console::write(kUsage);
-            return 0;
-        }
         if (a == "--char" && i + 1 < argc)
             options.only.push_back(std::atoi(argv[++i]));
         else if (a == "--no-header")
@@ -52,16 +47,11 @@ int main(int argc, char** argv)
         else
             path.clear(), i = argc;
     }
-    if (path.empty()) {
-        console::writeError(kUsage);
-        return 2;
-    }
+    if (path.empty())
+        return tool::usageError();
     auto data = fontinst::readWholeFile(path);
-    if (data.error != dos::err::none) {
-        console::writeError("gcodump: cannot read " + path + " (DOS error " + std::to_string(data.error) +
-                            ")\n");
-        return 1;
-    }
+    if (data.error != dos::err::none)
+        return tool::fail("cannot read " + path + " (DOS error " + std::to_string(data.error) + ")");
     StderrPort port;
     ErrorLog log(port);
     MemoryTable memory(log, nullptr);
@@ -72,3 +62,7 @@ int main(int argc, char** argv)
     console::write(dumpFont(*font, data.bytes, options));
     return 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return tool::run(argc, argv, "gcodump", kUsage, dump); }

@@ -19,46 +19,31 @@ constexpr std::string_view kUsage =
     "--dump lists the menu structures of a menu file: header, tree entries, sentence\n"
     "table, every menu and pick with its strings.\n";
 
-} // namespace
-
-int main(int argc, char** argv)
+int build(int argc, char** argv)
 {
     using namespace karsel;
     using namespace karsel::mkmenu;
-    if (const std::optional<int> status = tool::checkUsage(argc, argv, 3, kUsage)) return *status;
-    if (std::string_view(argv[1]) == "--dump") {
-        const std::optional<Bytes> bytes = tool::readInput(argv[2], true);
-        if (!bytes) {
-            std::cerr << "mkmenu: cannot read " << argv[2] << "\n";
-            return 1;
-        }
+    if (argc != 3) return tool::usageError();
+    const std::string first = argv[1], second = argv[2];
+    if (first == "--dump") {
+        const std::optional<Bytes> bytes = tool::readInput(second, true);
+        if (!bytes) return tool::fail("cannot read " + second);
         const std::optional<std::string> listing = dumpSeed(*bytes);
-        if (!listing) {
-            std::cerr << "mkmenu: " << argv[2] << ": not a menu file with header and global defaults\n";
-            return 1;
-        }
+        if (!listing) return tool::fail(second + ": not a menu file with header and global defaults");
         std::cout << *listing;
         return 0;
     }
-    const std::optional<Bytes> text = tool::readInput(argv[1], true);
-    if (!text) {
-        std::cerr << "mkmenu: cannot read " << argv[1] << "\n";
-        return 1;
-    }
+    const std::optional<Bytes> text = tool::readInput(first, true);
+    if (!text) return tool::fail("cannot read " + first);
     const ParseResult parsed = parseDescription(asText(*text));
-    if (!parsed.description) {
-        std::cerr << "mkmenu: " << argv[1] << ": " << parsed.error << "\n";
-        return 1;
-    }
+    if (!parsed.description) return tool::fail(first + ": " + parsed.error);
     std::string error;
     const std::optional<SeedImage> image = buildSeed(*parsed.description, error);
-    if (!image) {
-        std::cerr << "mkmenu: " << argv[1] << ": " << error << "\n";
-        return 1;
-    }
-    if (!host::writeFile(argv[2], image->file)) {
-        std::cerr << "mkmenu: cannot write " << argv[2] << "\n";
-        return 1;
-    }
+    if (!image) return tool::fail(first + ": " + error);
+    if (!host::writeFile(second, image->file)) return tool::fail("cannot write " + second);
     return 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "mkmenu", kUsage, build); }

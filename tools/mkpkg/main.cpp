@@ -1,5 +1,4 @@
 // mkpkg: builds typeface package disks and a host directory from a text description.
-#include <iostream>
 #include <string>
 
 #include "platform/HostFiles.h"
@@ -16,31 +15,25 @@ constexpr const char* kUsage =
     "SCALINST.DAT and the character-set files). The description language is described in\n"
     "docs/typeface-package.md; source fonts are written in mkskf's description language.\n";
 
-}  // namespace
-
-int main(int argc, char** argv)
+int build(int argc, char** argv)
 {
     using namespace karsel;
-    if (const std::optional<int> status = tool::checkUsage(argc, argv, 3, kUsage)) return *status;
-    const std::optional<Bytes> text = tool::readInput(argv[1]);
-    if (!text) {
-        std::cerr << "mkpkg: cannot open " << argv[1] << "\n";
-        return 1;
-    }
+    if (argc != 3) return tool::usageError();
+    const std::string description(argv[1]);
+    const std::optional<Bytes> text = tool::readInput(description);
+    if (!text) return tool::fail("cannot open " + description);
     const auto built = mkpkg::buildPackage(asText(*text));
-    if (!built.ok) {
-        std::cerr << "mkpkg: " << argv[1];
-        if (built.line > 0) std::cerr << ":" << built.line;
-        std::cerr << ": " << built.error << "\n";
-        return 1;
-    }
+    if (!built.ok)
+        return tool::fail(description + (built.line > 0 ? ":" + std::to_string(built.line) : "") + ": " + built.error);
     const std::string root(argv[2]);
     for (const auto& [name, bytes] : built.files) {
         const std::string path = root + "/" + name;
-        if (!host::makeFolders(path.substr(0, path.rfind('/'))) || !host::writeFile(path, bytes)) {
-            std::cerr << "mkpkg: cannot write " << path << "\n";
-            return 1;
-        }
+        if (!host::makeFolders(path.substr(0, path.rfind('/'))) || !host::writeFile(path, bytes))
+            return tool::fail("cannot write " + path);
     }
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "mkpkg", kUsage, build); }

@@ -2,7 +2,7 @@
 // generates a worksheet of a chosen size.
 //   mkrecords DESCRIPTION OUTPUT
 //   mkrecords --generate CELLS [--seed N] OUTPUT
-#include "platform/Console.h"
+#include "tools/shared/ToolMain.h"
 #include "tools/mkrecords/Records.h"
 #include "platform/HostFiles.h"
 #include "wrpcodec/HostFiles.h"
@@ -15,45 +15,33 @@
 using namespace karsel;
 
 namespace {
-void usage()
-{
-    console::write("usage: mkrecords DESCRIPTION OUTPUT\n"
-                   "       mkrecords --generate CELLS [--seed N] OUTPUT\n"
-                   "  A description has one record per line:\n"
-                   "    blank A1 | integer A1 5 | number A1 1.5 | label A1 'text | formula A1 0A0B = 2.5\n"
-                   "    text 37 words | range NAME A1 C5 [1] | record TYPE [hex bytes] | end\n"
-                   "  Cell lines other than labels may end in \"fmt XX\" (hex format byte, default FF).\n"
-                   "  --generate makes a worksheet of CELLS cells: 60% numbers, 25% labels, 10% formulas.\n");
-}
-int fail(const std::string& m)
-{
-    console::writeError("mkrecords: " + m + "\n");
-    return 1;
-}
+constexpr std::string_view kUsage =
+    "usage: mkrecords DESCRIPTION OUTPUT\n"
+    "       mkrecords --generate CELLS [--seed N] OUTPUT\n"
+    "  A description has one record per line:\n"
+    "    blank A1 | integer A1 5 | number A1 1.5 | label A1 'text | formula A1 0A0B = 2.5\n"
+    "    text 37 words | range NAME A1 C5 [1] | record TYPE [hex bytes] | end\n"
+    "  Cell lines other than labels may end in \"fmt XX\" (hex format byte, default FF).\n"
+    "  --generate makes a worksheet of CELLS cells: 60% numbers, 25% labels, 10% formulas.\n";
+using tool::fail;
 bool count(std::string_view s, unsigned long& v)
 {
     return std::from_chars(s.data(), s.data() + s.size(), v).ec == std::errc() && !s.empty();
 }
-} // namespace
-
-int main(int argc, char** argv)
+int make(int argc, char** argv)
 {
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        usage();
-        return 0;
-    }
     if (argc >= 4 && std::string_view(argv[1]) == "--generate") {
         unsigned long cells = 0, seed = 1;
         int at = 3;
         if (!count(argv[2], cells))
-            return usage(), 2;
+            return tool::usageError();
         if (argc == 6 && std::string_view(argv[3]) == "--seed") {
             if (!count(argv[4], seed))
-                return usage(), 2;
+                return tool::usageError();
             at = 5;
         }
         if (at != argc - 1)
-            return usage(), 2;
+            return tool::usageError();
         // Rows stop at 8192: wide enough rows for the cells asked.
         const unsigned columns = static_cast<unsigned>(
             std::min<unsigned long>(256, std::max<unsigned long>(20, (cells + 7999) / 8000)));
@@ -61,7 +49,7 @@ int main(int argc, char** argv)
         return host::writeFile(argv[at], bytes) ? 0 : fail(std::string(argv[at]) + ": cannot be written");
     }
     if (argc != 3)
-        return usage(), 2;
+        return tool::usageError();
     const auto text = wrp::readWholeFile(argv[1]);
     if (!text.ok())
         return fail(std::string(argv[1]) + ": " + wrp::dosErrorText(text.error));
@@ -72,3 +60,7 @@ int main(int argc, char** argv)
         return fail(std::string(argv[1]) + ": line " + std::to_string(line) + ": cannot read this record");
     return host::writeFile(argv[2], out) ? 0 : fail(std::string(argv[2]) + ": cannot be written");
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return tool::run(argc, argv, "mkrecords", kUsage, make); }

@@ -4,7 +4,7 @@
 #include "platform/HostFiles.h"
 #include "tools/shared/ToolMain.h"
 
-#include <iostream>
+#include <string>
 
 namespace {
 
@@ -14,28 +14,19 @@ constexpr const char* kUsage =
     "own access key. DESCRIPTION may be - for standard input. The description language is\n"
     "described in docs/scalable-font.md.\n";
 
-} // namespace
-
-int main(int argc, char** argv)
+int build(int argc, char** argv)
 {
     using namespace karsel;
-    if (const std::optional<int> status = tool::checkUsage(argc, argv, 3, kUsage)) return *status;
-    const std::optional<Bytes> text = tool::readInput(argv[1], true);
-    if (!text) {
-        std::cerr << "mkskf: cannot open " << argv[1] << "\n";
-        return 1;
-    }
+    if (argc != 3) return tool::usageError();
+    const std::string description(argv[1]);
+    const std::optional<Bytes> text = tool::readInput(description, true);
+    if (!text) return tool::fail("cannot open " + description);
     const mkskf::BuildResult r = mkskf::buildFont(asText(*text));
-    if (!r.ok) {
-        std::cerr << "mkskf: " << argv[1];
-        if (r.line > 0)
-            std::cerr << ":" << r.line;
-        std::cerr << ": " << r.error << "\n";
-        return 1;
-    }
-    if (!host::writeFile(argv[2], r.font)) {
-        std::cerr << "mkskf: cannot write " << argv[2] << "\n";
-        return 1;
-    }
+    if (!r.ok) return tool::fail(description + (r.line > 0 ? ":" + std::to_string(r.line) : "") + ": " + r.error);
+    if (!host::writeFile(argv[2], r.font)) return tool::fail("cannot write " + std::string(argv[2]));
     return 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "mkskf", kUsage, build); }

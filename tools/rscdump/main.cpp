@@ -31,16 +31,10 @@ bool number(std::string_view text, std::uint16_t& value)
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int dump(int argc, char** argv)
 {
     using namespace karsel;
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.size() == 1 && args[0] == "--help") {
-        std::cout << kUsage;
-        return 0;
-    }
     bool anyKind = false;
     if (!args.empty() && args[0] == "--any-kind") {
         anyKind = true;
@@ -48,21 +42,14 @@ int main(int argc, char** argv)
     }
     std::uint16_t id = 0, type = 0;
     if ((args.size() != 1 && args.size() != 3) ||
-        (args.size() == 3 && (!number(args[1], id) || !number(args[2], type)))) {
-        std::cerr << kUsage;
-        return 2;
-    }
+        (args.size() == 3 && (!number(args[1], id) || !number(args[2], type))))
+        return tool::usageError();
     const std::string path(args[0]);
     const std::optional<Bytes> read = tool::readInput(path);
-    if (!read) {
-        std::cerr << "rscdump: cannot read " << path << "\n";
-        return 1;
-    }
+    if (!read) return tool::fail("cannot read " + path);
     const Bytes& file = *read;
-    if (const std::optional<std::string> why = rscdump::refusal(file, anyKind)) {
-        std::cerr << "rscdump: " << path << " is not a resource file: " << *why << "\n";
-        return 1;
-    }
+    if (const std::optional<std::string> why = rscdump::refusal(file, anyKind))
+        return tool::fail(path + " is not a resource file: " + *why);
     if (args.size() == 1) {
         std::cout << rscdump::listing(file, anyKind);
         return 0;
@@ -70,10 +57,9 @@ int main(int argc, char** argv)
     const std::optional<common::RscImage> image =
         common::ParseRscFile(file, anyKind ? common::DecodeRscHeader(file)->kind : common::kAnyMenuKind);
     const std::optional<std::size_t> index = common::FindRscEntry(image->entries, id, type);
-    if (!index) {
-        std::cerr << "rscdump: " << path << " has no resource with id " << id << " and type " << type << "\n";
-        return 1;
-    }
+    if (!index)
+        return tool::fail(path + " has no resource with id " + std::to_string(id) + " and type " +
+                          std::to_string(type));
     const common::RscEntry& e = image->entries[*index];
     const std::span<const Byte> bytes = common::RscEntryBytes(file, e);
     std::cout.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -82,3 +68,7 @@ int main(int argc, char** argv)
                   << " of its " << e.length << " bytes were written\n";
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "rscdump", kUsage, dump); }

@@ -1,23 +1,54 @@
-// The tools' shared command-line edge, over the platform's whole host files.
+// The tools' shared command-line edge, over the platform's program identity, console and
+// whole host files.
 #include "tools/shared/ToolMain.h"
 
+#include "platform/Console.h"
 #include "platform/HostFiles.h"
-
-#include <iostream>
+#include "platform/Program.h"
 
 namespace karsel::tool {
+namespace {
 
-std::optional<int> checkUsage(int argc, char** argv, int words, std::string_view usage)
+std::string& toolName()
 {
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::cout << usage;
-        return 0;
+    static std::string name;
+    return name;
+}
+
+} // namespace
+
+int run(int argc, char** argv, std::string_view name, std::string_view usage, int (*body)(int argc, char** argv))
+{
+    toolName() = name;
+    return program::run(argc, argv, {name, usage}, program::Requests::anyWord, body);
+}
+
+int usageError() { return program::usageError(); }
+
+int fail(std::string_view message)
+{
+    console::writeError(toolName() + ": " + printable(message) + "\n");
+    return 1;
+}
+
+std::string printable(std::string_view text, bool keepLineEnds)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto b = static_cast<unsigned char>(c);
+        const bool lineEnd = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
+        if ((b >= 0x20 && b < 0x7F) || (keepLineEnds && lineEnd)) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
     }
-    if (argc != words) {
-        std::cerr << usage;
-        return 2;
-    }
-    return std::nullopt;
+    return out;
 }
 
 std::optional<Bytes> readInput(std::string_view path, bool dashIsInput)

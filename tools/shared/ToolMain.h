@@ -1,19 +1,34 @@
-// The command-line edge that the fixture tools and inspectors share: the usage answer, and the
-// input and output files named on the command line (host paths).
+// The command-line edge that the fixture tools and inspectors share: the usage and version
+// answers, usage errors, failure messages, the check of standard output at the end, and the
+// input files named on the command line (host paths).
 #pragma once
 
 #include "base/Bytes.h"
 
 #include <optional>
-#include <span>
+#include <string>
 #include <string_view>
 
 namespace karsel::tool {
 
-// "--help" as the only argument shows the usage on standard output (status 0); a command line
-// of other than `words` words (the program name counts) shows it on standard error (status 2).
-// Nothing when the command line has the wanted length and is no request for help.
-[[nodiscard]] std::optional<int> checkUsage(int argc, char** argv, int words, std::string_view usage);
+// The tool's frame: "--help" or "-h" anywhere on the command line shows `usage` on standard
+// output, "--version" the tool's name and the version (status 0); otherwise `body` runs. The
+// status it returns is the tool's, made a failure when standard output could not be written.
+[[nodiscard]] int run(int argc, char** argv, std::string_view name, std::string_view usage,
+                      int (*body)(int argc, char** argv));
+
+// A command line the tool cannot take: the usage on standard error; the status 2.
+[[nodiscard]] int usageError();
+
+// The tool's name, a colon and `message` (non-printing bytes escaped) on standard error; the
+// status 1.
+[[nodiscard]] int fail(std::string_view message);
+
+// `text` with every byte that would not print as itself on a terminal (control bytes, DEL and
+// bytes above 0x7E) shown as \xNN, so that a message quoting the input cannot move the cursor,
+// change colours or reach the terminal as a half character. Line ends (LF, CR LF)
+// stay where `keepLineEnds` (a text of several whole lines).
+[[nodiscard]] std::string printable(std::string_view text, bool keepLineEnds = false);
 
 // The whole input file; "-" is standard input where `dashIsInput`. Nothing when it cannot be read.
 [[nodiscard]] std::optional<Bytes> readInput(std::string_view path, bool dashIsInput = false);

@@ -14,18 +14,12 @@ constexpr const char* kUsage =
     "constraints, tracks and pairs, then checks its consistency. --check shows only the check.\n"
     "Exit status: 0 consistent, 1 inconsistent or unreadable, 2 wrong usage.\n";
 
-} // namespace
-
-int main(int argc, char** argv)
+int dump(int argc, char** argv)
 {
     bool checkOnly = false;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help") {
-            std::cout << kUsage;
-            return 0;
-        }
         if (a == "--check")
             checkOnly = true;
         else if (path.empty())
@@ -33,16 +27,14 @@ int main(int argc, char** argv)
         else
             path.clear(), i = argc;
     }
-    if (path.empty()) {
-        std::cerr << kUsage;
-        return 2;
-    }
+    if (path.empty()) return karsel::tool::usageError();
     const std::optional<karsel::Bytes> font = karsel::tool::readInput(path);
-    if (!font) {
-        std::cerr << "skfdump: cannot open " << path << "\n";
-        return 1;
-    }
+    if (!font) return karsel::tool::fail("cannot open " + path);
     const karsel::skfdump::DumpResult r = karsel::skfdump::dumpFont(*font, checkOnly);
     std::cout << r.text;
     return r.consistent ? 0 : 1;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "skfdump", kUsage, dump); }

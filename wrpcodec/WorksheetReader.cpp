@@ -1,0 +1,937 @@
+// The compressed worksheet reader: sections, cipher, record stream and the rebuilt records.
+#include "wrpcodec/WorksheetReader.h"
+
+#include "wrpcodec/wrpcodec.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace karsel::wrp {
+
+namespace {
+
+constexpr std::size_t kStreamStart = 46;
+constexpr std::size_t kTableSize = 66;
+constexpr char kEnd[] = "***** End of WRP! *****";
+constexpr std::size_t kEndLength = sizeof kEnd - 1;
+constexpr std::size_t kMaxPassword = 14;
+// The engine's 10000-byte pool keeps at most 640 formulas (11 bytes or more each, beside the
+// 2500-byte ring and the 454-byte hash table); a count above this bound is damage.
+constexpr std::size_t kMaxFormulas = 1024;
+constexpr std::size_t kMaxData = 0xFFFF;
+constexpr std::uint16_t kRegisterStart = 0xFFF0;
+
+Byte rotateLeft(Byte v, unsigned n)
+{
+    n &= 7;
+    return n == 0 ? v : static_cast<Byte>((v << n) | (v >> (8 - n)));
+}
+
+// The cipher of one section, by the byte's index from the section's start: after j bytes the
+// key index is j mod n and the two counters have stepped j div n times from 5 and 11.
+class SectionCipher {
+  public:
+    SectionCipher(std::span<const Byte> password, std::uint16_t check) : password_(password), check_(check) {}
+
+    [[nodiscard]] Byte plain(Byte stored, std::size_t index) const
+    {
+        if (password_.empty())
+            return stored;
+        const std::size_t n = password_.size();
+        const std::size_t k = index % n, steps = index / n;
+        const unsigned r3 = static_cast<unsigned>((5 + steps) % 8);
+        const unsigned r4 = static_cast<unsigned>((11 + (5 + steps) / 8) % 16);
+        const Byte high = rotateLeft(static_cast<Byte>(check_ >> 8), r3);
+        const unsigned d = (unsigned{high} << 8) | (check_ & 0xFFu);
+        const unsigned rotated = r4 == 0 ? d : (((d << r4) | (d >> (16 - r4))) & 0xFFFFu);
+        const Byte mask = static_cast<Byte>(rotateLeft(password_[k], static_cast<unsigned>(k % 8)) ^ (rotated >> 8));
+        return rotateLeft(static_cast<Byte>(stored ^ mask), static_cast<unsigned>(k % 8));
+    }
+
+  private:
+    std::span<const Byte> password_;
+    std::uint16_t check_;
+};
+
+// Bits of one enciphered section, most significant first. Reading past the end fails, sticky.
+class SectionBits {
+  public:
+    SectionBits(std::span<const Byte> section, const SectionCipher& cipher) : bytes_(section), cipher_(cipher) {}
+
+    [[nodiscard]] bool ok() const { return ok_; }
+    [[nodiscard]] std::size_t position() const { return position_; }
+    [[nodiscard]] std::size_t left() const { return ok_ ? bytes_.size() * 8 - position_ : 0; }
+    void moveTo(std::size_t bit) { position_ = bit; }
+    void fail() { ok_ = false; }
+
+    std::uint32_t get(unsigned n)
+    {
+        if (!ok_ || n > left()) {
+            ok_ = false;
+            return 0;
+        }
+        std::uint32_t v = 0;
+        while (n > 0) {
+            const std::size_t at = position_ / 8;
+            const unsigned free = 8 - static_cast<unsigned>(position_ % 8);
+            const unsigned take = n < free ? n : free;
+            v = (v << take) | ((byteAt(at) >> (free - take)) & ((1u << take) - 1));
+            position_ += take;
+            n -= take;
+        }
+        return v;
+    }
+    // Whether the bits left are all zero (the padding of the final flush).
+    [[nodiscard]] bool restIsZero()
+    {
+        for (std::size_t p = position_; p < bytes_.size() * 8; ++p)
+            if ((byteAt(p / 8) >> (7 - p % 8)) & 1u)
+                return false;
+        return true;
+    }
+
+  private:
+    Byte byteAt(std::size_t at)
+    {
+        if (at != cachedAt_) {
+            cachedAt_ = at;
+            cached_ = cipher_.plain(bytes_[at], at);
+        }
+        return cached_;
+    }
+
+    std::span<const Byte> bytes_;
+    const SectionCipher& cipher_;
+    std::size_t position_ = 0;
+    std::size_t cachedAt_ = SIZE_MAX;
+    Byte cached_ = 0;
+    bool ok_ = true;
+};
+
+// The static prefix code of packed texts: one code per character class, in class order.
+// Class 1 is 0x00 to 0x1F (5 more bits), class 72 is 0x80 to 0xFF (7 more bits).
+constexpr const char* kCodes[72] = {
+    "101011",         "111",           "10110001101111", "1101111100",     "01011101010",  "11011111011",
+    "1101111101011",  "01011101011",   "0101110100",     "101111100",      "101111101",    "01011100",
+    "1011000110110",  "10111100",      "10100",          "100110",         "110111111",    "1001111",
+    "1010101",        "0101100",       "10101000",       "01111111",       "10101001",     "10011100",
+    "110111101",      "01011011",      "110111100",      "010111011",      "101100011010", "1001110100",
+    "10110000",       "1001110110",    "110111110100",   "1101111101010",  "10011101011",  "10110001111",
+    "10110001100",    "101100011011100", "10111111",     "1011000110111011", "0110",       "1101110",
+    "10010",          "01010",         "1100",           "011110",         "001000",       "00101",
+    "0000",           "010110100",     "10111101",       "01110",          "110110",       "0011",
+    "0100",           "101101",        "1011000101",     "0001",           "11010",        "1000",
+    "101110",         "0111110",       "1011001",        "01111110",       "001001",       "10110001110",
+    "1011000100",     "10011101010",   "1001110111",     "010110101",      "1011000110111010", "0101111",
+};
+
+// The character of classes 2 to 71 (letters in lower case).
+constexpr Byte classCharacter(unsigned cls)
+{
+    if (cls == 2)
+        return 0x20;
+    if (cls <= 34)
+        return static_cast<Byte>(0x21 + (cls - 3));
+    if (cls <= 40)
+        return static_cast<Byte>(0x5B + (cls - 35));
+    if (cls <= 66)
+        return static_cast<Byte>(0x61 + (cls - 41));
+    return static_cast<Byte>(0x7B + (cls - 67));
+}
+
+// The code as a binary tree: node 0 is the root; a child is another node or, negated, a class.
+struct CodeTree {
+    std::array<std::array<int, 2>, 72> next{};
+};
+
+constexpr CodeTree buildTree()
+{
+    CodeTree t{};
+    int nodes = 1;
+    for (int cls = 1; cls <= 72; ++cls) {
+        const char* code = kCodes[cls - 1];
+        int node = 0;
+        for (std::size_t i = 0; code[i] != 0; ++i) {
+            const int bit = code[i] - '0';
+            auto& slot = t.next[static_cast<std::size_t>(node)][static_cast<std::size_t>(bit)];
+            if (code[i + 1] == 0) {
+                slot = -cls;
+            } else {
+                if (slot == 0)
+                    slot = nodes++;
+                node = slot;
+            }
+        }
+    }
+    return t;
+}
+
+constexpr CodeTree kTree = buildTree();
+
+bool isLetterByte(Byte c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// A cell that codes 0, 6 and 7 can repeat: its type, format byte and contents. A formula's
+// contents are its dictionary index, or where its bytes stand in the stream.
+struct HistoryCell {
+    bool present = false;
+    Byte type = 0;
+    Byte format = 0;
+    Byte length = 0; // value bytes (integer 2, number 8, a label's data from offset 5)
+    std::array<Byte, 16> value{};
+    bool inlineFormula = false;
+    std::uint16_t formulaIndex = 0;
+    std::size_t formulaBit = 0; // inline formula bytes: their place and count in the stream
+    std::uint16_t formulaLength = 0;
+};
+
+struct FormulaEntry {
+    std::size_t offset = 0; // of its bytes in the dictionary section
+    std::uint16_t length = 0;
+};
+
+class Reader {
+  public:
+    Reader(std::span<const Byte> file, std::span<const Byte> password, WorksheetInfo& info, const RecordSink& sink,
+           ReadOutcome& outcome)
+        : file_(file), info_(info), sink_(sink), outcome_(outcome)
+    {
+        for (Byte c : password.first(password.size() < kMaxPassword ? password.size() : kMaxPassword))
+            password_[passwordLength_++] = (c >= 'a' && c <= 'z') ? static_cast<Byte>(c - 0x20) : c;
+        tooLong_ = password.size() > kMaxPassword;
+    }
+
+    void run();
+
+  private:
+    bool damaged(const char* what)
+    {
+        outcome_.status = ReadStatus::Damaged;
+        std::snprintf(outcome_.reason, kReasonSize, "%s", what);
+        return false;
+    }
+    bool readHeader(std::size_t& streamEnd, std::size_t& dictionary, std::size_t& table);
+    bool readDictionary(std::size_t at);
+    bool closingIntact(std::size_t table);
+    void decodeStream(std::size_t end);
+
+    // Record stream fields.
+    std::uint16_t columnField(SectionBits& in);
+    std::uint16_t rowField(SectionBits& in);
+    bool cellHeader(SectionBits& in, Byte& format, std::uint16_t& column, std::uint16_t& row);
+    std::uint16_t integerField(SectionBits& in) { return static_cast<std::uint16_t>(in.get(1) ? in.get(16) : in.get(7)); }
+    bool text(SectionBits& in, std::size_t at, std::size_t& length);
+    bool plainText(std::span<const Byte> payload, std::size_t at, std::size_t& length);
+    bool codedText(std::span<const Byte> payload, std::size_t bits, std::size_t at, std::size_t& length);
+    void numberValue(SectionBits& in, Byte* out);
+    void formulaValue(SectionBits& in, Byte* out);
+
+    bool record(SectionBits& in, ReadRecord& r);
+    bool otherRecord(SectionBits& in, ReadRecord& r);
+    bool repeat(SectionBits& in, unsigned code, ReadRecord& r);
+    bool rebuild(SectionBits& in, const HistoryCell& cell, std::uint16_t column, std::uint16_t row, std::size_t& length);
+    void track(std::uint16_t row, std::uint16_t column, const HistoryCell& cell);
+    bool formulaBytes(std::uint16_t index, std::size_t at);
+
+    std::span<const Byte> file_;
+    WorksheetInfo& info_;
+    const RecordSink& sink_;
+    ReadOutcome& outcome_;
+    std::array<Byte, kMaxPassword> password_{};
+    std::size_t passwordLength_ = 0;
+    bool tooLong_ = false;
+    std::uint16_t check_ = 0;
+    std::size_t dictionaryAt_ = 0;
+    std::array<FormulaEntry, kMaxFormulas> formulas_{};
+
+    std::uint16_t formatRegister_ = kRegisterStart, columnRegister_ = kRegisterStart, rowRegister_ = kRegisterStart;
+    bool tracking_ = false, aboveAvailable_ = false;
+    std::uint16_t currentRow_ = 0, currentColumn_ = 0;
+    std::array<HistoryCell, 256> above_{}, thisRow_{};
+    std::array<Byte, kMaxData + 16> record_{};
+};
+
+std::span<const Byte> passwordSpan(const std::array<Byte, kMaxPassword>& pw, std::size_t n)
+{
+    return std::span<const Byte>(pw.data(), n);
+}
+
+std::uint16_t checkWordOf(std::span<const Byte> pw)
+{
+    if (pw.empty())
+        return 0;
+    std::uint32_t sum = static_cast<std::uint32_t>(pw.size()) * 4096u;
+    for (std::size_t i = 0; i < pw.size(); ++i)
+        sum += pw[i] * static_cast<std::uint32_t>(i + 1);
+    return static_cast<std::uint16_t>(sum);
+}
+
+std::uint32_t le32(const Byte* p)
+{
+    return static_cast<std::uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16)) | (std::uint32_t{p[3]} << 24);
+}
+
+bool Reader::readHeader(std::size_t& streamEnd, std::size_t& dictionary, std::size_t& table)
+{
+    if (file_.size() < kStreamStart || std::memcmp(file_.data(), "Z20", 3) != 0)
+        return damaged("not a compressed worksheet (no Z20 header)");
+    for (std::size_t i = 3; i < 12; ++i)
+        if (file_[i] != 'Y' && file_[i] != 'N')
+            return damaged("damaged header: an option byte is neither Y nor N");
+    info_.dropEmpty = file_[3] == 'Y';
+    info_.noFormulaValues = file_[4] == 'Y';
+    info_.enciphered = file_[6] == 'Y';
+    info_.shortFormulaValues = file_[7] == 'Y';
+    if (!info_.enciphered)
+        passwordLength_ = 0;
+    else if (passwordLength_ == 0) {
+        outcome_.status = ReadStatus::NeedsPassword;
+        std::snprintf(outcome_.reason, kReasonSize, "the file is enciphered: its password is needed");
+        return false;
+    } else if (tooLong_) {
+        outcome_.status = ReadStatus::WrongPassword;
+        std::snprintf(outcome_.reason, kReasonSize, "wrong password (a password has at most 14 characters)");
+        return false;
+    }
+    const std::span<const Byte> pw = passwordSpan(password_, passwordLength_);
+    check_ = checkWordOf(pw);
+    const SectionCipher cipher(pw, check_);
+    Byte fields[6], tableField[4];
+    for (std::size_t i = 0; i < 6; ++i)
+        fields[i] = cipher.plain(file_[24 + i], i);
+    for (std::size_t i = 0; i < 4; ++i)
+        tableField[i] = cipher.plain(file_[36 + i], i);
+    if (info_.enciphered && static_cast<std::uint16_t>(fields[0] | (fields[1] << 8)) != check_) {
+        outcome_.status = ReadStatus::WrongPassword;
+        std::snprintf(outcome_.reason, kReasonSize, "wrong password");
+        return false;
+    }
+    dictionary = le32(fields + 2);
+    table = le32(tableField);
+    if (dictionary < kStreamStart + 5 || dictionary > file_.size() || table > file_.size())
+        return damaged("damaged header: section positions lie outside the file (an unfinished file?)");
+    // The stream ends before "SFTSP" and its section break (absent when the buffer was full).
+    if (dictionary >= kStreamStart + 9 && std::memcmp(file_.data() + dictionary - 9, "SFTSP!\r\nZ", 9) == 0)
+        streamEnd = dictionary - 9;
+    else if (std::memcmp(file_.data() + dictionary - 5, "SFTSP", 5) == 0)
+        streamEnd = dictionary - 5;
+    else
+        return damaged("damaged file: the record stream does not end where the header says");
+    return true;
+}
+
+bool Reader::readDictionary(std::size_t at)
+{
+    const SectionCipher cipher(passwordSpan(password_, passwordLength_), check_);
+    const std::span<const Byte> section = file_.subspan(at);
+    std::size_t i = 0;
+    auto word = [&](std::uint16_t& w) {
+        if (section.size() - i < 2)
+            return false;
+        w = static_cast<std::uint16_t>(cipher.plain(section[i], i) | (cipher.plain(section[i + 1], i + 1) << 8));
+        i += 2;
+        return true;
+    };
+    std::uint16_t count = 0;
+    if (!word(count))
+        return damaged("damaged formula dictionary: it is cut short");
+    if (count > kMaxFormulas)
+        return damaged("damaged formula dictionary: more formulas than the engine can hold");
+    std::array<bool, kMaxFormulas> seen{};
+    for (std::uint16_t n = 0; n < count; ++n) {
+        std::uint16_t index = 0, length = 0;
+        if (!word(index) || !word(length) || length > section.size() - i)
+            return damaged("damaged formula dictionary: it is cut short");
+        if (index >= count || seen[index])
+            return damaged("damaged formula dictionary: an index is out of order");
+        seen[index] = true;
+        formulas_[index] = {i, length};
+        i += length;
+    }
+    if (i >= section.size() || cipher.plain(section[i], i) != '!')
+        return damaged("damaged formula dictionary: its end mark is missing");
+    info_.formulaCount = count;
+    dictionaryAt_ = at;
+    return true;
+}
+
+bool Reader::closingIntact(std::size_t table)
+{
+    if (table < kStreamStart || file_.size() - table < kTableSize)
+        return damaged("damaged file: the pointer table is missing (an unfinished file?)");
+    const SectionCipher cipher(passwordSpan(password_, passwordLength_), check_);
+    Byte slot[4];
+    for (std::size_t i = 0; i < 4; ++i)
+        slot[i] = cipher.plain(file_[table + 2 + i], 2 + i);
+    const std::size_t end = le32(slot);
+    if (end > file_.size() || file_.size() - end < kEndLength || std::memcmp(file_.data() + end, kEnd, kEndLength) != 0)
+        return damaged("damaged file: the end text is missing (an unfinished file?)");
+    return true;
+}
+
+void Reader::run()
+{
+    std::size_t streamEnd = 0, dictionary = 0, table = 0;
+    if (!readHeader(streamEnd, dictionary, table) || !readDictionary(dictionary) || !closingIntact(table))
+        return;
+    decodeStream(streamEnd);
+}
+
+void Reader::decodeStream(std::size_t end)
+{
+    const SectionCipher cipher(passwordSpan(password_, passwordLength_), check_);
+    SectionBits in(file_.subspan(kStreamStart, end - kStreamStart), cipher);
+    while (in.left() > 0) {
+        if (in.left() < 16 && in.restIsZero())
+            return;
+        ReadRecord r;
+        r.bitOffset = in.position();
+        if (!record(in, r) || !in.ok()) {
+            std::snprintf(outcome_.reason, kReasonSize, "damaged record stream at bit %zu (record %u)", r.bitOffset,
+                          static_cast<unsigned>(outcome_.recordCount + 1));
+            outcome_.status = ReadStatus::Damaged;
+            return;
+        }
+        ++outcome_.recordCount;
+        if (sink_.record == nullptr || !sink_.record(sink_.context, r)) {
+            outcome_.status = ReadStatus::Stopped;
+            std::snprintf(outcome_.reason, kReasonSize, "stopped by the receiver of the records");
+            return;
+        }
+    }
+}
+
+// ---- fields
+
+std::uint16_t Reader::columnField(SectionBits& in)
+{
+    std::uint16_t column = 0;
+    switch (in.get(2)) {
+    case 0:
+        column = 0;
+        break;
+    case 1:
+        column = static_cast<std::uint16_t>(columnRegister_ + 1);
+        break;
+    case 2:
+        column = static_cast<std::uint16_t>(columnRegister_ + 2 + in.get(2));
+        break;
+    default:
+        column = static_cast<std::uint16_t>(in.get(8));
+        break;
+    }
+    columnRegister_ = column & 0xFF;
+    return column;
+}
+
+std::uint16_t Reader::rowField(SectionBits& in)
+{
+    if (in.get(1) != 0)
+        rowRegister_ = static_cast<std::uint16_t>(in.get(13));
+    return rowRegister_;
+}
+
+bool Reader::cellHeader(SectionBits& in, Byte& format, std::uint16_t& column, std::uint16_t& row)
+{
+    // On a new row the writer coded the format and the column against registers set back to
+    // 0xFFF0; for a format byte and a column up to 255 those codes are the full forms, which
+    // read the same whatever the registers hold.
+    switch (in.get(2)) {
+    case 0:
+        if (formatRegister_ > 0xFF)
+            return false;
+        format = static_cast<Byte>(formatRegister_);
+        break;
+    case 2:
+        format = 0xFF;
+        break;
+    case 3:
+        format = static_cast<Byte>(in.get(8));
+        break;
+    default:
+        return false; // 01 is no format code
+    }
+    formatRegister_ = format;
+    column = columnField(in);
+    row = rowField(in);
+    return in.ok();
+}
+
+void Reader::numberValue(SectionBits& in, Byte* out)
+{
+    const unsigned form = in.get(3);
+    const unsigned precision = form & 3;
+    std::uint64_t bits = std::uint64_t{in.get(1)} << 63;
+    const std::uint64_t exponent = (form & 4) ? in.get(6) + 992u : in.get(11);
+    bits |= (exponent & 0x7FF) << 52;
+    bits |= std::uint64_t{in.get(8)} << 44;
+    if (precision >= 1)
+        bits |= std::uint64_t{in.get(8)} << 36;
+    if (precision >= 2)
+        bits |= std::uint64_t{in.get(8)} << 28;
+    if (precision == 3) {
+        bits |= std::uint64_t{in.get(12)} << 16;
+        bits |= in.get(16);
+    }
+    for (unsigned i = 0; i < 8; ++i)
+        out[i] = static_cast<Byte>(bits >> (8 * i));
+}
+
+void Reader::formulaValue(SectionBits& in, Byte* out)
+{
+    std::memset(out, 0, 8);
+    if (info_.noFormulaValues)
+        return;
+    if (!info_.shortFormulaValues) {
+        for (unsigned i = 0; i < 8; ++i)
+            out[i] = static_cast<Byte>(in.get(8));
+        return;
+    }
+    const std::uint32_t s = in.get(32);
+    const std::uint64_t sign = s >> 31, exponent = (s >> 23) & 0xFF, high = (s >> 11) & 0xFFF, low = s & 0x7FF;
+    std::uint64_t bits = sign << 63;
+    if (exponent != 0 || high != 0 || low != 0) {
+        const std::uint64_t e = exponent == 0xFF ? 0x7FF : exponent + 896;
+        bits |= (e << 52) | (high << 40) | (low << 29);
+    }
+    for (unsigned i = 0; i < 8; ++i)
+        out[i] = static_cast<Byte>(bits >> (8 * i));
+}
+
+// A packed text into the record buffer at `at`; its length (without a terminator) in `length`.
+bool Reader::text(SectionBits& in, std::size_t at, std::size_t& length)
+{
+    const unsigned count = in.get(8);
+    const unsigned lastBits = in.get(3);
+    if (!in.ok() || count == 0)
+        return false;
+    const std::size_t bits = (count - 1) * 8u + lastBits;
+    if (bits > in.left())
+        return false;
+    std::array<Byte, 256> payload{};
+    for (std::size_t i = 0; i + 8 <= bits; i += 8)
+        payload[i / 8] = static_cast<Byte>(in.get(8));
+    if (lastBits != 0)
+        payload[count - 1] = static_cast<Byte>(in.get(lastBits) << (8 - lastBits));
+    if (bits >= 8 && payload[0] == 0x1F) {
+        if (lastBits != 0)
+            return false; // the plain form is whole bytes
+        return plainText(std::span<const Byte>(payload.data(), bits / 8), at, length);
+    }
+    return codedText(std::span<const Byte>(payload.data(), (bits + 7) / 8), bits, at, length);
+}
+
+bool Reader::plainText(std::span<const Byte> p, std::size_t at, std::size_t& length)
+{
+    length = 0;
+    for (std::size_t i = 1; i < p.size();) {
+        // A character, a zero byte and a count n: n copies in all.
+        const bool run = i + 2 < p.size() && p[i + 1] == 0;
+        const std::size_t copies = run ? p[i + 2] : 1;
+        if (p[i] == 0 || at + length + copies > kMaxData)
+            return false;
+        std::memset(record_.data() + at + length, p[i], copies);
+        length += copies;
+        i += run ? 3 : 1;
+    }
+    return true;
+}
+
+bool Reader::codedText(std::span<const Byte> p, std::size_t bits, std::size_t at, std::size_t& length)
+{
+    std::size_t pos = 0;
+    auto get = [&](unsigned n, std::uint32_t& v) {
+        if (bits - pos < n)
+            return false;
+        v = 0;
+        for (unsigned i = 0; i < n; ++i, ++pos)
+            v = (v << 1) | ((p[pos / 8] >> (7 - pos % 8)) & 1u);
+        return true;
+    };
+    std::uint32_t mode = 0;
+    if (!get(3, mode) || mode == 0 || mode > 5)
+        return false;
+    length = 0;
+    bool wordStart = true, firstLetter = true;
+    while (pos < bits) {
+        int node = 0;
+        std::uint32_t bit = 0;
+        while (node >= 0) {
+            if (!get(1, bit))
+                return false;
+            node = kTree.next[static_cast<std::size_t>(node)][bit];
+            if (node == 0)
+                return false;
+        }
+        const unsigned cls = static_cast<unsigned>(-node);
+        std::uint32_t low = 0;
+        Byte c = 0;
+        if (cls == 1) {
+            if (!get(5, low))
+                return false;
+            if (low == 0) { // the run marker: the last character stands n times in all
+                std::uint32_t n = 0;
+                if (!get(8, n) || length == 0 || n == 0 || at + length + n - 1 > kMaxData)
+                    return false;
+                std::memset(record_.data() + at + length, record_[at + length - 1], n - 1);
+                length += n - 1;
+                continue;
+            }
+            c = static_cast<Byte>(low);
+        } else if (cls == 72) {
+            if (!get(7, low))
+                return false;
+            c = static_cast<Byte>(0x80 | low);
+        } else {
+            c = classCharacter(cls);
+        }
+        if (isLetterByte(c)) {
+            bool upper = false;
+            switch (mode) {
+            case 2:
+                upper = true;
+                break;
+            case 3:
+                upper = firstLetter;
+                break;
+            case 4:
+                upper = wordStart;
+                break;
+            case 5:
+                if (!get(1, low))
+                    return false;
+                upper = low != 0;
+                break;
+            default:
+                break;
+            }
+            if (upper)
+                c = static_cast<Byte>(c - 0x20);
+            wordStart = firstLetter = false;
+        } else if (c == 0x20) {
+            wordStart = true;
+        }
+        if (at + length + 1 > kMaxData)
+            return false;
+        record_[at + length++] = c;
+    }
+    return true;
+}
+
+// ---- records
+
+void putWord(Byte* p, std::uint16_t v)
+{
+    p[0] = static_cast<Byte>(v);
+    p[1] = static_cast<Byte>(v >> 8);
+}
+
+bool Reader::formulaBytes(std::uint16_t index, std::size_t at)
+{
+    const FormulaEntry& f = formulas_[index];
+    const SectionCipher cipher(passwordSpan(password_, passwordLength_), check_);
+    for (std::size_t i = 0; i < f.length; ++i)
+        record_[at + i] = cipher.plain(file_[dictionaryAt_ + f.offset + i], f.offset + i);
+    return true;
+}
+
+// Writes the record of a cell at (column, row) into the record buffer; for a formula cell its
+// value follows in the stream.
+bool Reader::rebuild(SectionBits& in, const HistoryCell& cell, std::uint16_t column, std::uint16_t row,
+                     std::size_t& length)
+{
+    record_[0] = cell.format;
+    putWord(&record_[1], column);
+    putWord(&record_[3], row);
+    if (cell.type != 16) {
+        std::memcpy(&record_[5], cell.value.data(), cell.length);
+        length = 5u + cell.length;
+        return true;
+    }
+    formulaValue(in, &record_[5]);
+    if (cell.inlineFormula) {
+        // The bytes stand in the stream where the cell was first written.
+        const std::size_t back = in.position();
+        in.moveTo(cell.formulaBit);
+        for (std::size_t i = 0; i < cell.formulaLength; ++i)
+            record_[15 + i] = static_cast<Byte>(in.get(8));
+        in.moveTo(back);
+        putWord(&record_[13], cell.formulaLength);
+        length = 15u + cell.formulaLength;
+        return in.ok();
+    }
+    const std::uint16_t formulaLength = formulas_[cell.formulaIndex].length;
+    putWord(&record_[13], formulaLength);
+    length = 15u + formulaLength;
+    return formulaBytes(cell.formulaIndex, 15);
+}
+
+// The position tracking of the history, with rows as the stream keeps them (13 bits).
+void Reader::track(std::uint16_t row, std::uint16_t column, const HistoryCell& cell)
+{
+    if (column > 255)
+        return; // beyond the column index: no part in the history
+    if (tracking_ && row == currentRow_ && column > currentColumn_) {
+        // the same row, further right
+    } else if (tracking_ && row == ((currentRow_ + 1) & 0x1FFF)) {
+        above_ = thisRow_;
+        thisRow_ = {};
+        aboveAvailable_ = true;
+    } else {
+        above_ = {};
+        thisRow_ = {};
+        aboveAvailable_ = false;
+    }
+    tracking_ = true;
+    currentRow_ = row;
+    currentColumn_ = column;
+    thisRow_[column] = cell;
+}
+
+bool Reader::repeat(SectionBits& in, unsigned code, ReadRecord& r)
+{
+    if (!tracking_)
+        return false;
+    std::uint16_t row = currentRow_, column = static_cast<std::uint16_t>(currentColumn_ + 1);
+    const HistoryCell* source = nullptr;
+    if (code == 6) {
+        source = &thisRow_[currentColumn_];
+    } else {
+        if (code == 7)
+            column = columnField(in);
+        if (column > 255)
+            return false;
+        if (code == 0 || column > currentColumn_) {
+            source = aboveAvailable_ ? &above_[column] : nullptr;
+        } else {
+            row = static_cast<std::uint16_t>((row + 1) & 0x1FFF);
+            source = &thisRow_[column];
+        }
+    }
+    if (source == nullptr || !source->present || (source->type != 16 && source->length == 0))
+        return false;
+    const HistoryCell cell = *source;
+    std::size_t length = 0;
+    if (!rebuild(in, cell, column, row, length))
+        return false;
+    r.type = cell.type;
+    r.data = std::span<const Byte>(record_.data(), length);
+    r.code = code;
+    r.inlineFormula = cell.inlineFormula;
+    track(row, column, cell);
+    return in.ok();
+}
+
+bool Reader::record(SectionBits& in, ReadRecord& r)
+{
+    const unsigned code = in.get(3);
+    if (!in.ok())
+        return false;
+    if (code == 0 || code == 6 || code == 7)
+        return repeat(in, code, r);
+    if (code == 5)
+        return otherRecord(in, r);
+    HistoryCell cell;
+    cell.present = true;
+    std::uint16_t column = 0, row = 0;
+    if (!cellHeader(in, cell.format, column, row))
+        return false;
+    r.code = code;
+    std::size_t length = 0;
+    switch (code) {
+    case 1:
+        cell.type = 13;
+        cell.length = 2;
+        putWord(cell.value.data(), integerField(in));
+        break;
+    case 2:
+        cell.type = 14;
+        cell.length = 8;
+        numberValue(in, cell.value.data());
+        break;
+    case 3: {
+        cell.type = 15;
+        const unsigned prefix = in.get(3);
+        if (prefix > 4)
+            return false;
+        static constexpr Byte kPrefix[4] = {0x5C, 0x27, 0x22, 0x5E};
+        const std::size_t textAt = prefix < 4 ? 6 : 5;
+        if (prefix < 4)
+            record_[5] = kPrefix[prefix];
+        std::size_t textLength = 0;
+        if (!text(in, textAt, textLength) || textAt + textLength + 1 > kMaxData)
+            return false;
+        record_[textAt + textLength] = 0;
+        length = textAt + textLength + 1;
+        r.type = 15;
+        // A label of 20 data bytes or less takes part in the history.
+        if (length <= 20) {
+            cell.length = static_cast<Byte>(length - 5);
+            std::memcpy(cell.value.data(), &record_[5], cell.length);
+            track(row, column, cell);
+        }
+        record_[0] = cell.format;
+        putWord(&record_[1], column);
+        putWord(&record_[3], row);
+        r.data = std::span<const Byte>(record_.data(), length);
+        return in.ok();
+    }
+    default: { // 4, formula cell
+        cell.type = 16;
+        if (in.get(1)) {
+            cell.inlineFormula = true;
+            cell.formulaLength = integerField(in);
+            // The value comes first in the record, so the formula value's bits are skipped to
+            // read the bytes after it when the record is rebuilt.
+            cell.formulaBit = in.position();
+            if (cell.formulaLength > kMaxData - 15 || std::size_t{cell.formulaLength} * 8 > in.left())
+                return false;
+            in.moveTo(in.position() + std::size_t{cell.formulaLength} * 8);
+        } else {
+            cell.formulaIndex = integerField(in);
+            if (cell.formulaIndex >= info_.formulaCount)
+                return false;
+        }
+        if (!in.ok() || !rebuild(in, cell, column, row, length))
+            return false;
+        r.type = 16;
+        r.inlineFormula = cell.inlineFormula;
+        r.data = std::span<const Byte>(record_.data(), length);
+        track(row, column, cell);
+        return in.ok();
+    }
+    }
+    if (!in.ok() || !rebuild(in, cell, column, row, length))
+        return false;
+    r.type = cell.type;
+    r.data = std::span<const Byte>(record_.data(), length);
+    track(row, column, cell);
+    return in.ok();
+}
+
+bool Reader::otherRecord(SectionBits& in, ReadRecord& r)
+{
+    r.code = 5;
+    r.type = static_cast<std::uint16_t>(in.get(8));
+    std::size_t length = 0;
+    switch (r.type) {
+    case 12: {
+        HistoryCell cell;
+        cell.present = true;
+        cell.type = 12;
+        std::uint16_t column = 0, row = 0;
+        if (!cellHeader(in, cell.format, column, row))
+            return false;
+        record_[0] = cell.format;
+        putWord(&record_[1], column);
+        putWord(&record_[3], row);
+        length = 5;
+        track(row, column, cell);
+        break;
+    }
+    case 37:
+    case 38:
+    case 39:
+        if (!text(in, 0, length) || length + 1 > kMaxData)
+            return false;
+        record_[length++] = 0;
+        break;
+    case 71: {
+        Byte fields[9];
+        putWord(fields, columnField(in));
+        putWord(fields + 2, rowField(in));
+        putWord(fields + 4, columnField(in));
+        putWord(fields + 6, rowField(in));
+        fields[8] = static_cast<Byte>(in.get(1));
+        std::size_t nameLength = 0;
+        if (!in.ok() || !text(in, 0, nameLength))
+            return false;
+        // The name from offset 0, cut at 16 bytes where the coordinates begin.
+        if (nameLength < 16)
+            std::memset(&record_[nameLength], 0, 16 - nameLength);
+        std::memcpy(&record_[16], fields, 9);
+        length = 25;
+        formatRegister_ = columnRegister_ = rowRegister_ = kRegisterStart;
+        break;
+    }
+    default: {
+        length = integerField(in);
+        if (length * 8 > in.left())
+            return false;
+        for (std::size_t i = 0; i < length; ++i)
+            record_[i] = static_cast<Byte>(in.get(8));
+        break;
+    }
+    }
+    r.data = std::span<const Byte>(record_.data(), length);
+    return in.ok();
+}
+
+} // namespace
+
+ReadOutcome readWorksheet(std::span<const Byte> file, std::span<const Byte> password, WorksheetInfo& info,
+                          const RecordSink& sink)
+{
+    ReadOutcome outcome;
+    info = WorksheetInfo{};
+    Reader reader(file, password, info, sink, outcome);
+    reader.run();
+    return outcome;
+}
+
+} // namespace karsel::wrp
+
+using karsel::Byte;
+
+namespace {
+struct CSink {
+    WrpRecordSink sink;
+    void* context;
+};
+bool toC(void* context, const karsel::wrp::ReadRecord& r)
+{
+    const auto& c = *static_cast<const CSink*>(context);
+    return c.sink(c.context, r.type, r.data.data(), static_cast<uint16_t>(r.data.size())) == 0;
+}
+} // namespace
+
+extern "C" int wrp_read_worksheet(const uint8_t* file, size_t size, const uint8_t* password, size_t password_length,
+                                  WrpRecordSink sink, void* context, WrpReadInfo* info)
+{
+    using namespace karsel::wrp;
+    WrpReadInfo ignored;
+    WrpReadInfo& out = info != nullptr ? *info : ignored;
+    out = WrpReadInfo{};
+    if ((file == nullptr && size != 0) || (password == nullptr && password_length != 0) || sink == nullptr) {
+        std::snprintf(out.reason, sizeof out.reason, "no file, password or receiver given");
+        return WRP_READ_DAMAGED;
+    }
+    CSink c{sink, context};
+    WorksheetInfo header;
+    const ReadOutcome outcome = readWorksheet(std::span<const Byte>(file, size),
+                                              std::span<const Byte>(password, password_length), header,
+                                              RecordSink{&c, &toC});
+    out.drop_empty = header.dropEmpty;
+    out.no_formula_values = header.noFormulaValues;
+    out.short_formula_values = header.shortFormulaValues;
+    out.enciphered = header.enciphered;
+    out.formula_count = header.formulaCount;
+    out.record_count = outcome.recordCount;
+    std::memcpy(out.reason, outcome.reason, sizeof out.reason < kReasonSize ? sizeof out.reason : kReasonSize);
+    out.reason[sizeof out.reason - 1] = 0;
+    switch (outcome.status) {
+    case ReadStatus::Ok:
+        return WRP_READ_OK;
+    case ReadStatus::NeedsPassword:
+        return WRP_READ_NEEDS_PASSWORD;
+    case ReadStatus::WrongPassword:
+        return WRP_READ_WRONG_PASSWORD;
+    case ReadStatus::Stopped:
+        return WRP_READ_STOPPED;
+    default:
+        return WRP_READ_DAMAGED;
+    }
+}
