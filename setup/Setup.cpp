@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/Staged.h"
 #include "platform/Win16.h"
 
 namespace karsel::setup {
@@ -13,21 +14,25 @@ using namespace win16;
 constexpr UINT kPathSize = 256;  // paths of up to 255 characters
 constexpr UINT kWindowsDirMax = 250;
 
-// Copies source to target through the buffer; false on any short transfer or failed close.
-bool CopyFile(const char* source, const char* target, std::uint8_t* buffer)
+// Copies source through the buffer into a new version of target, staged in `staged` (the old
+// target stays until the caller commits it); false on any short transfer or failed close, and
+// for a target that is the source itself.
+bool CopyFile(const char* source, const char* target, dos::StagedOutput& staged, std::uint8_t* buffer)
 {
     OFSTRUCT info;
     HFILE in = OpenFile(source, info, OF_READ);
     if (in == HFILE_ERROR) return false;
-    HFILE out = OpenFile(target, info, OF_CREATE);
-    if (out == HFILE_ERROR) {
+    auto created = dos::sameHostFile(source, target) ? dos::Result<dos::StagedOutput>{{}, dos::err::accessDenied}
+                                                     : dos::stageOutput(target);
+    if (!created.ok()) {
         (void)_lclose(in);
         return false;
     }
+    staged = std::move(created.value);
+    const auto out = static_cast<HFILE>(staged.handle());
     std::int32_t size = _llseek(in, 0, 2);
     if (size < 0 || _llseek(in, 0, 0) < 0) {
         (void)_lclose(in);
-        (void)_lclose(out);
         return false;
     }
     bool ok = true;
@@ -40,13 +45,6 @@ bool CopyFile(const char* source, const char* target, std::uint8_t* buffer)
     if (_lclose(in) != 0) ok = false;
     if (_lclose(out) != 0) ok = false;
     return ok;
-}
-
-// Deletes a file; a missing one is no error and nothing is reported.
-void DeleteFile(const char* name)
-{
-    OFSTRUCT info;
-    (void)OpenFile(name, info, OF_DELETE);
 }
 
 void ShowCopyError(const char* windowsDir)
@@ -83,14 +81,18 @@ void InstallFromDiskette(const char* sourceDir, std::uint8_t* buffer, int showSt
     wsprintf(infTarget, "%s\\SETUP.INF", windowsDir);
     wsprintf(exeTarget, "%s\\INSTX.EXE", windowsDir);
 
+    // Both copies are staged and put in place together: after any failure the Windows directory
+    // holds the script and engine it held before, both whole.
     SetCursor(LoadCursor(0, IDC_WAIT));
-    bool ok = haveDir && CopyFile(infSource, infTarget, buffer);
-    if (haveDir && !ok) DeleteFile(infTarget);
-    if (ok) ok = CopyFile(exeSource, exeTarget, buffer);
-    if (haveDir && !ok) {
-        DeleteFile(exeTarget);
-        DeleteFile(infTarget);
+    dos::StagedOutput inf, exe;
+    bool ok = haveDir && CopyFile(infSource, infTarget, inf, buffer);
+    if (ok) ok = CopyFile(exeSource, exeTarget, exe, buffer);
+    if (ok) {
+        dos::StagedOutput* both[] = {&inf, &exe};
+        ok = dos::commitTogether(both) == dos::err::none;
     }
+    inf.abandon();
+    exe.abandon();
     SetCursor(LoadCursor(0, IDC_ARROW));
 
     if (!ok) {

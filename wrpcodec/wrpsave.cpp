@@ -3,6 +3,7 @@
 //   wrpsave [-e] [-f full|short|none] [--password-file FILE] INPUT OUTPUT
 #include "platform/Console.h"
 #include "platform/Program.h"
+#include "platform/Staged.h"
 #include "wrpcodec/Engine.h"
 #include "wrpcodec/HostFiles.h"
 #include "wrpcodec/RecordFile.h"
@@ -74,25 +75,28 @@ int fail(int status, const std::string& message)
 // The records handed to the engine one by one into a new OUTPUT; 0 or the exit status.
 int compress(const Arguments& args, const std::string& password, std::span<const Byte> file)
 {
-    const auto out = dos::create(args.output);
-    if (!out.ok())
-        return fail(kExitEngine, args.output + ": " + dosErrorText(out.error));
+    // OUTPUT is staged: an old file stays whole until the new one is, and for good when the
+    // engine fails. An OUTPUT that is one of the inputs is refused before anything is written.
+    const bool isInput = dos::sameHostFile(args.output, args.input) ||
+                         (!args.passwordFile.empty() && dos::sameHostFile(args.output, args.passwordFile));
+    auto staged = isInput ? dos::Result<dos::StagedOutput>{{}, dos::err::accessDenied} : dos::stageOutput(args.output);
+    if (!staged.ok())
+        return fail(kExitEngine, args.output + ": " + dosErrorText(staged.error));
+    const dos::Handle handle = staged.value.handle();
 
-    CachedOutput cache(out.value);
+    CachedOutput cache(handle);
     const WrpDosServices services = cache.services();
     static Engine engine(&services);
     Bytes passwordBlock{static_cast<Byte>(password.size())};
     passwordBlock.insert(passwordBlock.end(), password.begin(), password.end());
     const WrpBeginBlock begin{
-        out.value, static_cast<std::uint16_t>(args.dropEmpty ? 1 : 0),   args.formulaValues,
+        handle,    static_cast<std::uint16_t>(args.dropEmpty ? 1 : 0),   args.formulaValues,
         0,         static_cast<std::uint16_t>(password.empty() ? 0 : 1), passwordBlock.data()};
 
     std::string problem;
     if (engine.call(WRP_BEGIN_FILE, &begin) != Signal::Success) {
         // The engine refuses a password of 15 characters before it writes anything.
         if (password.size() == kRefusedPasswordLength) {
-            (void)dos::close(out.value);
-            (void)dos::remove(args.output);
             return fail(kExitEngine, "the password is too long: the engine refuses 15 characters (at most 14)");
         }
         problem = "writing the header failed";
@@ -106,15 +110,17 @@ int compress(const Arguments& args, const std::string& password, std::span<const
     // The closing sections go out even after a failure, as far as the disk allows.
     const bool finished = engine.call(WRP_END_FILE, nullptr) == Signal::Success;
     const dos::Error flushed = cache.flush();
-    const dos::Error closed = dos::close(out.value);
+    const dos::Error closed = dos::close(handle);
     if (!problem.empty())
-        return fail(kExitEngine, args.output + ": " + problem + "; the file is incomplete");
+        return fail(kExitEngine, args.output + ": " + problem + "; nothing was saved");
     if (!finished)
         return fail(kExitEngine, args.output + ": writing the closing sections failed");
     if (flushed != 0)
-        return fail(kExitEngine, args.output + ": " + dosErrorText(flushed) + "; the file is incomplete");
+        return fail(kExitEngine, args.output + ": " + dosErrorText(flushed) + "; nothing was saved");
     if (closed != 0)
         return fail(kExitEngine, args.output + ": " + dosErrorText(closed));
+    if (const dos::Error e = staged.value.commit())
+        return fail(kExitEngine, args.output + ": " + dosErrorText(e));
     return 0;
 }
 

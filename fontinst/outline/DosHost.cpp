@@ -152,12 +152,22 @@ bool DosGeneratorHost::exists(std::string_view path)
 FontFile* DosGeneratorHost::createOutput(std::string_view path)
 {
     closeOutput();
-    auto h = dos::create(path);
-    if (!h.ok())
+    auto staged = dos::stageOutput(path);
+    if (!staged.ok())
         return nullptr;
-    output_ = h.value;
-    outputFile_ = std::make_unique<DosFontFile>(h.value);
+    staged_ = std::move(staged.value);
+    output_ = staged_.handle();
+    outputFile_ = std::make_unique<DosFontFile>(*output_);
     return outputFile_.get();
+}
+
+bool DosGeneratorHost::commitOutput()
+{
+    // A close that fails may not have written the last of the font: that is a failure too.
+    const bool closed = !output_ || dos::close(*output_) == dos::err::none;
+    output_.reset();
+    outputFile_.reset();
+    return closed && staged_.commit() == dos::err::none;
 }
 
 void DosGeneratorHost::closeOutput()
@@ -166,11 +176,7 @@ void DosGeneratorHost::closeOutput()
         (void)dos::close(*output_);
     output_.reset();
     outputFile_.reset();
-}
-
-void DosGeneratorHost::remove(std::string_view path)
-{
-    (void)dos::remove(path);
+    staged_.abandon();
 }
 
 void DosGeneratorHost::console(std::string_view text)

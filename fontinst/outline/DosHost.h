@@ -5,6 +5,7 @@
 #include "fontinst/outline/DosFileIo.h"
 #include "fontinst/outline/ErrorLog.h"
 #include "fontinst/outline/SubsetGen.h"
+#include "platform/Staged.h"
 
 #include <memory>
 #include <optional>
@@ -41,8 +42,8 @@ class DosGeneratorHost : public GeneratorHost {
     void closeFont() override;
     bool exists(std::string_view path) override;
     FontFile* createOutput(std::string_view path) override;
+    bool commitOutput() override;
     void closeOutput() override;
-    void remove(std::string_view path) override;
     void console(std::string_view text) override;
     std::string dateText() override;
     std::uint32_t creationTime() override;
@@ -56,6 +57,7 @@ class DosGeneratorHost : public GeneratorHost {
 
   private:
     std::optional<dos::Handle> font_, output_;
+    dos::StagedOutput staged_;
     std::unique_ptr<DosFontFile> fontFile_, outputFile_;
 };
 

@@ -215,15 +215,13 @@ bool runJob(const Job& job, std::string_view subsetDir, GeneratorHost& host, Err
     auto subset = makeSubsetFont(*font, request, log, memory, [&](std::string_view s) { host.console(s); });
     if (!subset) {
         host.closeOutput();
-        host.remove(path);
         return false;
     }
     subset->setText(hdr::kLayoutName, 70, set->label);
-    bool saved = saveFont(*out, *subset, log);
+    bool saved = saveFont(*out, *subset, log) && host.commitOutput();
     host.closeOutput();
     if (!saved) {
         log.report(kError, 109, false, "Failure writing compressed font \"%s\"", {path});
-        host.remove(path);
         return false;
     }
     host.console("\r" + std::string(77, ' ') + "\n'" + path + "'\n");

@@ -29,10 +29,14 @@ class GeneratorHost {
     [[nodiscard]] virtual FontFile* openFont(std::string_view path) = 0;
     virtual void closeFont() = 0;
     [[nodiscard]] virtual bool exists(std::string_view path) = 0;
-    // Creates (or empties) the output file; nothing when it cannot be created.
+    // Stages a new output file (an old file of the name stays until commitOutput); nothing when
+    // it cannot be created.
     [[nodiscard]] virtual FontFile* createOutput(std::string_view path) = 0;
+    // Puts the written output in place of the old file; false when that fails (the old file
+    // then stays).
+    [[nodiscard]] virtual bool commitOutput() = 0;
+    // Ends the output; one that was not committed is thrown away.
     virtual void closeOutput() = 0;
-    virtual void remove(std::string_view path) = 0;
     virtual void console(std::string_view text) = 0;
     // Today as the header's date text ("20 Dec 26") and the creation time field.
     [[nodiscard]] virtual std::string dateText() = 0;

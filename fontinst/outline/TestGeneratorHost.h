@@ -33,20 +33,22 @@ struct MemoryGeneratorHost : GeneratorHost {
     }
     void closeFont() override {}
     bool exists(std::string_view path) override { return files.count(std::string(path)) != 0; }
+    // Staged like the DOS host's: the file takes the new bytes only at commitOutput.
     FontFile* createOutput(std::string_view path) override
     {
         outputPath = path;
         outputFile = BufferFontFile();
-        files[outputPath] = {};
         return &outputFile;
     }
-    void closeOutput() override
+    bool commitOutput() override
     {
-        if (!outputPath.empty())
-            files[outputPath] = outputFile.data();
+        if (outputPath.empty())
+            return false;
+        files[outputPath] = outputFile.data();
         outputPath.clear();
+        return true;
     }
-    void remove(std::string_view path) override { files.erase(std::string(path)); }
+    void closeOutput() override { outputPath.clear(); }
     void console(std::string_view text) override { out += text; }
     std::string dateText() override { return "21 Dec 26"; }
     std::uint32_t creationTime() override { return 123456; }

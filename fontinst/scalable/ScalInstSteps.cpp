@@ -93,12 +93,12 @@ int InstallSteps::registerOne(TypefaceEntry& e)
     StemAsker asker;
     asker.ask = [this](std::string_view q) { return ui_.ask(q); };
     asker.say = [this](std::string_view l) { ui_.say(l); };
+    // The probe stages a file of the name and throws it away: it never empties someone's file
+    // and never follows a link planted under the name.
     asker.canCreate = [](std::string_view stem) {
-        if (exists(stem)) return false;  // the probe must not empty someone's file
-        const auto h = dos::create(stem);
-        if (!h.ok()) return false;
-        (void)dos::close(h.value);
-        return dos::remove(stem) == dos::err::none;
+        if (exists(stem)) return false;
+        auto probe = dos::stageOutput(stem);
+        return probe.ok();
     };
     const auto stem = face.complete ? chooseScalableStem(face.shortFace, face.fontForm, lines, asker) : std::nullopt;
     const ListLine line{upperCase(e.skfName), slantLetter(face.italic), weightLetter(face.weight),

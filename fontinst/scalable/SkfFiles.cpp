@@ -4,6 +4,7 @@
 #include "fontinst/scalable/SkfHeader.h"
 #include "fontinst/shared/CharSetFile.h"
 #include "platform/Dos.h"
+#include "platform/Staged.h"
 
 namespace karsel::scalable {
 
@@ -58,15 +59,16 @@ int subsetSteps(std::string_view sourceName, std::string_view subsetName, std::s
     const fontinst::CharSetResult set = fontinst::readCharSetFile(setFile);
     if (set.status != fontinst::CharSetStatus::ok)
         return kSubsetCharSetBad;
-    const auto created = dos::create(subsetName);
+    // The subset font is staged: after any failure an old font of the name is as it was.
+    auto created = dos::stageOutput(subsetName);
     if (!created.ok())
         return kSubsetWriteFailed;
     const SubsetOutcome outcome = subsetFont(source, set.set, options, todayDate());
-    const bool written = outcome.result == kSubsetOk && writeFully(created.value, outcome.font);
-    const bool closed = dos::close(created.value) == dos::err::none;
     if (outcome.result != kSubsetOk)
         return outcome.result;
-    return written && closed ? kSubsetOk : kSubsetWriteFailed;
+    const bool written = writeFully(created.value.handle(), outcome.font);
+    const bool closed = dos::close(created.value.handle()) == dos::err::none;
+    return written && closed && created.value.commit() == dos::err::none ? kSubsetOk : kSubsetWriteFailed;
 }
 
 } // namespace
@@ -74,10 +76,7 @@ int subsetSteps(std::string_view sourceName, std::string_view subsetName, std::s
 int subsetFontFile(std::string_view sourceName, std::string_view subsetName, std::string_view charSetName,
                    const SubsetOptions& options)
 {
-    const int result = subsetSteps(sourceName, subsetName, charSetName, options);
-    if (result != kSubsetOk)
-        (void)dos::remove(subsetName);
-    return result;
+    return subsetSteps(sourceName, subsetName, charSetName, options);
 }
 
 int completeHeaderFile(std::string_view subsetName)
@@ -106,9 +105,15 @@ int completeHeaderFile(std::string_view subsetName)
     // buffer that a partly held font needs is never taken.
     if (completeHeader(font))
         return finish(kHeaderBadFont);
-    if (!dos::seek(h, 0, dos::SeekFrom::start).ok() || !writeFully(h, font))
-        return finish(kHeaderWriteFailed);
-    return finish(kHeaderDone);
+    // Bytes after the font's own size stay after it, as a rewrite in place would leave them.
+    Byte rest[4096];
+    for (std::size_t got; (got = readFully(h, rest)) > 0;)
+        font.insert(font.end(), rest, rest + got);
+    const int read = finish(kHeaderDone);
+    if (read != kHeaderDone)
+        return read;
+    // The completed font replaces the old one whole (staged), never in place.
+    return dos::writeStaged(subsetName, font) == dos::err::none ? kHeaderDone : kHeaderWriteFailed;
 }
 
 } // namespace karsel::scalable

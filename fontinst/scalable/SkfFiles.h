@@ -26,7 +26,8 @@ enum HeaderFileResult : int {
     kHeaderWriteFailed = 22,     // the font cannot be written back
 };
 
-// Completes the header of the subset font file `subsetName` in place.
+// Completes the header of the subset font file `subsetName`; the completed font replaces the
+// file whole (staged), so after a failure the file is as it was.
 [[nodiscard]] int completeHeaderFile(std::string_view subsetName);
 
 } // namespace karsel::scalable

@@ -13,6 +13,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 using namespace karsel;
 using namespace karsel::scalable;
 using karsel::testing::TestFolder;
@@ -71,7 +74,8 @@ TEST(SkfFiles, SubsetAndCompleteAFontFile)
     EXPECT_THAT(d.text, HasSubstr(std::string("date \"") + date));
 }
 
-TEST(SkfFiles, FailedSubsetsLeaveNoFont)
+// A failed subset never leaves a partly written font: the old font of the name stays as it was.
+TEST(SkfFiles, FailedSubsetsLeaveTheOldFont)
 {
     struct Case {
         const char* name;
@@ -99,9 +103,12 @@ TEST(SkfFiles, FailedSubsetsLeaveNoFont)
         Installation inst;
         inst.folder.put("SUB.SKO", "an old subset font");
         c.arrange(inst);
+        const auto files = [&inst] { return std::distance(std::filesystem::directory_iterator(inst.folder.root()), {}); };
+        const auto before = files();
         EXPECT_EQ(inst.subset(c.target), c.result) << c.name;
         fault::clear();
-        EXPECT_FALSE(inst.folder.exists(c.target.substr(1))) << c.name;
+        EXPECT_EQ(inst.folder.get("SUB.SKO"), "an old subset font") << c.name;
+        EXPECT_EQ(files(), before) << c.name;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "fontinst/shared/DosText.h"
 #include "fontinst/shared/TypefaceDesc.h"
 #include "platform/Dos.h"
+#include "platform/Staged.h"
 
 namespace karsel::scalable {
 namespace {
@@ -177,16 +178,18 @@ int TypefacePackage::copyFile(const TypefaceEntry& e, bool sourceFont, bool over
     const auto length = dos::seek(source.get(), 0, dos::SeekFrom::end);
     if (!length.ok() || !dos::seek(source.get(), 0, dos::SeekFrom::start).ok()) return kCannotReadSource;
     const std::string targetName = locationName(file);
-    const auto out = dos::create(targetName);
+    // The copy is staged: after a failure an installed file of the name is as it was.
+    auto out = dos::stageOutput(targetName);
     if (!out.ok()) return kCannotWrite;
-    fontinst::ScopedHandle target(out.value);
+    fontinst::ScopedHandle target(out.value.handle());
     const auto space = dos::diskSpace(driveOf(location_));
     int s = (!space.ok() || space.value.freeBytes() <= length.value) ? kNoSpace
                                                                      : copyBlocks(source.get(), target.get(), !sourceFont);
     if (target.close() && s == kOk) s = kCannotClose;
     if (source.close() && s == kOk) s = kCannotClose;
+    if (s == kOk && out.value.commit()) s = kCannotClose;
     if (s == kOk) return kOk;
-    (void)dos::remove(targetName);
+    // The description copied before the font goes with it.
     if (sourceFont) (void)dos::remove(locationName(e.tdfName));
     return s;
 }

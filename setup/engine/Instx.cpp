@@ -13,6 +13,7 @@
 #include "platform/Console.h"
 #include "platform/Dos.h"
 #include "platform/Program.h"
+#include "platform/Staged.h"
 #include "platform/Win16.h"
 
 namespace {
@@ -57,11 +58,14 @@ bool readWhole(const std::string& name, std::string& out)
     return dos::close(h.value) == 0;
 }
 
+// Copies from into a staged new `to`, put in place only when it is whole: after a failure an
+// old `to` is as it was. A target that is the source itself is refused (5).
 dos::Error copyFile(const std::string& from, const std::string& to)
 {
     auto in = dos::open(from, dos::access::read);
     if (!in.ok()) return in.error;
-    auto out = dos::create(to);
+    auto out = dos::sameHostFile(from, to) ? dos::Result<dos::StagedOutput>{{}, dos::err::accessDenied}
+                                            : dos::stageOutput(to);
     if (!out.ok()) {
         (void)dos::close(in.value);
         return out.error;
@@ -72,11 +76,12 @@ dos::Error copyFile(const std::string& from, const std::string& to)
         auto r = dos::read(in.value, buf);
         if (!r.ok()) e = r.error;
         if (!r.ok() || r.value == 0) break;
-        if ((e = dos::writeFully(out.value, std::span<const std::uint8_t>(buf, r.value)))) break;
+        if ((e = dos::writeFully(out.value.handle(), std::span<const std::uint8_t>(buf, r.value)))) break;
     }
     dos::Error c1 = dos::close(in.value);
-    dos::Error c2 = dos::close(out.value);
-    return e ? e : c1 ? c1 : c2;
+    dos::Error c2 = dos::close(out.value.handle());
+    if (dos::Error failed = e ? e : c1 ? c1 : c2) return failed;
+    return out.value.commit();
 }
 
 std::string trim(std::string s)

@@ -2,7 +2,7 @@
 # install_test.sh BUILD SOURCE [CFLAGS]: installs BUILD into a scratch prefix, then uses only
 # what was installed: a C host built through pkg-config (and one through find_package, with
 # the shared and the static library) saves a worksheet, and the installed wrpdump reads it
-# back unchanged. Every installed program has its man page, and every page renders cleanly.
+# back unchanged. Every program of the build is installed with its man page; every page renders.
 set -euo pipefail
 build=$1 source=$2 cflags=${3:-}
 scratch=$(mktemp -d)
@@ -43,7 +43,10 @@ if readelf -d consumer/host_static | grep -q 'libwrpcodec'; then
     echo "host_static needs the shared library"; exit 1
 fi
 
-# Man pages: one for every installed program, each rendered by man without a warning.
+# Every program of the build is installed, and has a man page, each rendered without a warning.
+for program in "$build"/bin/*; do
+    test -x "$prefix/bin/$(basename "$program")" || { echo "$(basename "$program") is not installed"; exit 1; }
+done
 man=$prefix/share/man
 for program in "$prefix"/bin/*; do
     test -f "$man/man1/$(basename "$program").1" || { echo "no man page for $(basename "$program")"; exit 1; }

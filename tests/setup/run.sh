@@ -118,13 +118,24 @@ engine_running)
     [ ! -e "$win_file" ] || fail "the window stays after the engine ended"
     ;;
 copy_fails)
-    # The engine's copy comes up short halfway: both copies are removed again.
+    # The engine's copy comes up short halfway: neither copy is made, and copies installed
+    # before stay as they were (both are put in place together or not at all).
     (cd floppy && KARSEL_FAULT='write:2@INSTX.EXE' ./SETUP) 2> err.txt
     [ ! -e win/SETUP.INF ] || fail "SETUP.INF left behind"
     [ ! -e win/INSTX.EXE ] || fail "INSTX.EXE left behind"
-    grep -q 'SETUP OpenFile .*INSTX.EXE DELETE -> 1' trace || fail "INSTX.EXE was not deleted"
     expect_message
     no_engine
+    for fault in write:2@INSTX.EXE rename:1@INSTX.EXE commit:1@SETUP.INF; do
+        echo OLD-INF > win/SETUP.INF
+        echo OLD-ENGINE > win/INSTX.EXE
+        rm -f trace
+        (cd floppy && KARSEL_FAULT=$fault ./SETUP) 2> err.txt
+        [ "$(cat win/SETUP.INF)" = OLD-INF ] && [ "$(cat win/INSTX.EXE)" = OLD-ENGINE ] ||
+            fail "an installed copy changed under $fault"
+        [ "$(ls win | wc -l)" = 2 ] || fail "a file was left under $fault: $(ls win)"
+        expect_message
+        no_engine
+    done
     ;;
 no_buffer)
     (cd floppy && KARSEL_FAULT='alloc:1' ./SETUP) 2> err.txt
