@@ -41,8 +41,9 @@ sandbox() {
     unset KARSEL_FAULT KARSEL_FAULT_TRACE KARSEL_DRIVE_A KARSEL_DRIVE_B KARSEL_DRIVE_C KARSEL_SHOW
 }
 
-# The operations failed in turn; a write fails twice, short by half and writing nothing.
-SWEEP_OPS=${SWEEP_OPS:-create open write seek close rename delete commit}
+# The operations failed in turn; a write fails twice, short by half and writing nothing, and a
+# read comes up short by half.
+SWEEP_OPS=${SWEEP_OPS:-create open read write seek close rename delete commit}
 # What a sanitizer writes when it finds a fault.
 SANITIZER_TEXT='Sanitizer|runtime error:|ERROR: [A-Za-z]*Sanitizer|SUMMARY: [A-Za-z]*Sanitizer'
 
