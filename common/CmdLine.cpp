@@ -10,8 +10,42 @@
 namespace karsel::common {
 
 namespace {
-constexpr std::size_t kMaxTail = 126;
+constexpr std::string_view kTailTooLong = "Command line too long: at most 126 characters";
+constexpr std::string_view kNameTooLong = "Name too long: at most 64 characters";
+
+// Where word n (1-based) starts and ends in the tail; both at the tail's end when it has fewer.
+std::pair<std::size_t, std::size_t> wordBounds(std::string_view t, std::size_t n)
+{
+    std::size_t at = 0;
+    for (std::size_t word = 1;; ++word) {
+        while (at < t.size() && t[at] == ' ') ++at;
+        if (at >= t.size()) break;
+        const std::size_t end = std::min(t.find(' ', at), t.size());
+        if (word == n) return {at, end};
+        at = end;
+    }
+    return {t.size(), t.size()};
+}
 }  // namespace
+
+std::string_view TailWord(std::string_view tail, std::size_t n)
+{
+    const auto [at, end] = wordBounds(tail, n);
+    return tail.substr(at, end - at);
+}
+
+std::optional<RefusedWord> RefusedArgument(std::string_view fullTail, std::size_t wordsUsed, std::size_t fieldCapacity)
+{
+    for (std::size_t n = 1; n <= wordsUsed; ++n) {
+        const auto [at, end] = wordBounds(fullTail, n);
+        if (at == end) break;
+        const std::string word(fullTail.substr(at, end - at));
+        if (end > kMaxTail) return RefusedWord{n, word, kTailTooLong};
+        if (word.size() > fieldCapacity) return RefusedWord{n, word, kNameTooLong};
+    }
+    if (fullTail.size() > kMaxTail) return RefusedWord{0, {}, kTailTooLong};
+    return std::nullopt;
+}
 
 void CommandTail::Capture() { CaptureText(host::commandTail()); }
 
@@ -26,22 +60,7 @@ void CommandTail::CaptureText(std::string_view tail)
 
 std::string_view CommandTail::text() const { return {reinterpret_cast<const char*>(copy_.data() + 1), copy_[0]}; }
 
-void CommandTail::Argument(std::size_t n, String& target) const
-{
-    const std::string_view t = text();
-    std::size_t at = 0;
-    for (std::size_t word = 1;; ++word) {
-        while (at < t.size() && t[at] == ' ') ++at;
-        if (at >= t.size()) break;
-        const std::size_t end = std::min(t.find(' ', at), t.size());
-        if (word == n) {
-            target.assign(t.substr(at, end - at));
-            return;
-        }
-        at = end;
-    }
-    target.clear();
-}
+void CommandTail::Argument(std::size_t n, String& target) const { target.assign(TailWord(text(), n)); }
 
 bool SwitchMatches(String& word, SwitchKind kind, int& positional)
 {

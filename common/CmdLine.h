@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/String.h"
@@ -41,6 +43,26 @@ private:
 
 // The command-line module's own copy.
 [[nodiscard]] CommandTail& CmdLine();
+
+inline constexpr std::size_t kMaxTail = 126;
+
+// The n-th (1-based) blank-separated word of a tail; empty when there are fewer words.
+[[nodiscard]] std::string_view TailWord(std::string_view tail, std::size_t n);
+
+// A word of the command line that a program cannot take as typed: a cut would make it name
+// another file.
+struct RefusedWord {
+    std::size_t position = 0;  // 1-based; 0 when the tail is too long only in words the program ignores
+    std::string word;          // the word whole, as typed
+    std::string_view reason;   // the line that says which limit was passed
+};
+
+// Among the first `wordsUsed` words of `fullTail` (every argument, joined by blanks, not cut),
+// the first not whole within the 126 characters of a command tail or longer than
+// `fieldCapacity`; with every such word whole, a tail over 126 characters all the same (position 0).
+// Nothing when the command line can be taken as it is.
+[[nodiscard]] std::optional<RefusedWord> RefusedArgument(std::string_view fullTail, std::size_t wordsUsed,
+                                                         std::size_t fieldCapacity);
 
 // Whether a word matches a kind, given the positional counter (advanced for positional words).
 // The word "-87" is passed over without being counted. Exposed for tests.

@@ -34,6 +34,47 @@ TEST(CmdLine, ArgumentsByPosition)
     EXPECT_EQ(tail.text().size(), 126u);
 }
 
+TEST(CmdLine, RefusedArgumentsTable)
+{
+    const std::string w64(64, 'n');
+    const std::string w65(65, 'n');
+    const std::string w60(60, 'm');
+    struct Case {
+        std::string tail;
+        std::size_t used;
+        std::size_t position;  // 0 with reason: only ignored words are cut; npos: nothing refused
+        std::string word;
+        const char* reason;
+    };
+    constexpr std::size_t kNone = std::string::npos;
+    const char* const name = "Name too long: at most 64 characters";
+    const char* const tail = "Command line too long: at most 126 characters";
+    const Case cases[] = {
+        {"", 3, kNone, "", ""},
+        {"a " + w64 + " c", 3, kNone, "", ""},
+        {"a " + w65 + " c", 3, 2, w65, name},
+        {"a b " + w65, 2, kNone, "", ""},  // a word the program ignores may be long
+        {w60 + " " + w60 + " " + "xyz12", 3, 3, "xyz12", tail},  // ends at 127: cut
+        {w60 + " " + w60 + " " + "xyz1", 3, kNone, "", ""},      // ends at 126: whole
+        {w60 + " " + w60 + " " + "xyz12", 2, 0, "", tail},       // the cut word is ignored
+        {"a " + std::string(200, 'p'), 2, 2, std::string(200, 'p'), tail},  // the tail's limit first
+        {"  " + w65 + "   b", 1, 1, w65, name},
+    };
+    for (const Case& c : cases) {
+        const std::optional<RefusedWord> r = RefusedArgument(c.tail, c.used, 64);
+        if (c.position == kNone) {
+            EXPECT_FALSE(r) << c.tail;
+            continue;
+        }
+        ASSERT_TRUE(r) << c.tail;
+        EXPECT_EQ(r->position, c.position) << c.tail;
+        EXPECT_EQ(r->word, c.word) << c.tail;
+        EXPECT_EQ(r->reason, c.reason) << c.tail;
+    }
+    EXPECT_EQ(TailWord("  one  two ", 2), "two");
+    EXPECT_EQ(TailWord("one", 2), "");
+}
+
 TEST(CmdLine, FindSwitchTable)
 {
     struct Case {

@@ -25,6 +25,7 @@ namespace {
 struct Arguments {
     std::string program;
     std::string tail;
+    std::string full;
     bool cut = false;
 };
 Arguments& arguments()
@@ -43,6 +44,7 @@ void setProgramArguments(int argc, const char* const* argv)
         if (i > 1) a.tail += ' ';
         a.tail += argv[i];
     }
+    a.full = a.tail;
     a.cut = a.tail.size() > 126;
     if (a.cut) a.tail.resize(126);
 }
@@ -50,6 +52,8 @@ void setProgramArguments(int argc, const char* const* argv)
 std::string commandTail() { return arguments().tail; }
 
 bool commandTailCut() { return arguments().cut; }
+
+std::string fullCommandTail() { return arguments().full; }
 
 std::string programPath() { return arguments().program; }
 

@@ -25,6 +25,8 @@ void setProgramArguments(int argc, const char* const* argv);
 [[nodiscard]] std::string commandTail();
 // True when the joined arguments were longer than a command tail holds (and were cut).
 [[nodiscard]] bool commandTailCut();
+// The arguments after the program name joined by single blanks, not cut.
+[[nodiscard]] std::string fullCommandTail();
 // The DOS name of the running program (empty before setProgramArguments).
 [[nodiscard]] std::string programPath();
 // Flushes the console and ends the program with the status.

@@ -11,10 +11,6 @@
 
 namespace karsel::common {
 
-namespace {
-constexpr std::string_view kTailTooLong = "Command line too long: at most 126 characters";
-}  // namespace
-
 void StartFoundation(int argc, const char* const* argv, HeapChoice heap)
 {
     static bool started = false;
@@ -31,13 +27,6 @@ void StartFoundation(int argc, const char* const* argv, HeapChoice heap)
         (void)SelectHeap(nonMoving);
     }
     InitTerminal();
-    // A name cut at the end of the tail would name another file (or a file in another folder):
-    // such a command line is refused rather than carried out on the cut names.
-    if (host::commandTailCut()) {
-        WriteString(kTailTooLong);
-        WriteLineEnd();
-        host::exitProgram(0);
-    }
 }
 
 }  // namespace karsel::common

@@ -3,9 +3,11 @@
 //   terminal_probe line CAPACITY [COUNT]   reads COUNT lines, writes each as [text]
 //   terminal_probe chars COUNT             reads COUNT characters, writes their codes
 //   terminal_probe write                   writes 'a', 30, 127, 255, 'b' and a message
+//   terminal_probe halt                    reads one character, then stops as a fatal halt
 #include <string>
 #include <string_view>
 
+#include "common/Halt.h"
 #include "common/Host.h"
 #include "common/NumConv.h"
 #include "common/Terminal.h"
@@ -44,6 +46,10 @@ int main(int argc, char** argv)
             WriteChar(' ');
         }
         WriteLineEnd();
+    } else if (mode == "halt") {
+        std::uint8_t c = 0;
+        ReadChar(c);
+        Halt(kProgramHalted);
     } else if (mode == "write") {
         for (std::uint8_t c : {std::uint8_t{'a'}, kEndOfLine, std::uint8_t{127}, std::uint8_t{255}, std::uint8_t{'b'}})
             WriteChar(c);

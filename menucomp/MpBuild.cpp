@@ -3,6 +3,7 @@
 
 #include "common/CmdLine.h"
 #include "common/Files.h"
+#include "common/Host.h"
 #include "common/Terminal.h"
 #include "menucomp/MpMgr.h"
 #include "menucomp/MpPath.h"
@@ -54,16 +55,13 @@ void RunMpBuild()
 {
     common::CmdLine().Capture();
     const MessageTable messages = LoadMessages();
-    // Each path is taken whole first: one longer than its field would, once cut, name another
-    // folder or file, so it is reported below instead of used.
-    common::String sourceWord;
-    common::String targetWord;
-    common::CmdLine().Argument(1, sourceWord);
-    common::CmdLine().Argument(2, targetWord);
-    const common::String source(sourceWord.view(), kPathCapacity);
-    const common::String target(targetWord.view(), kPathCapacity);
-
-    if (source.empty()) {
+    // The paths are taken whole from the command line: one longer than its field, or cut by
+    // the end of the command tail, would name another folder or file, so it is reported below
+    // instead of used.
+    const std::string fullTail = common::host::fullCommandTail();
+    const common::String sourceWord(common::TailWord(fullTail, 1));
+    const common::String targetWord(common::TailWord(fullTail, 2));
+    if (sourceWord.empty()) {
         common::WriteString(messages[usage]);
         return;
     }
@@ -76,14 +74,21 @@ void RunMpBuild()
     common::WriteString(sourceWord);
     common::WriteLineEnd();
 
-    if (sourceWord.length() > kPathCapacity || targetWord.length() > kPathCapacity) {
-        common::WriteString(messages[notMade]);
-        common::WriteString(sourceWord.length() > kPathCapacity ? sourceWord : targetWord);
+    if (const std::optional<common::RefusedWord> refused = common::RefusedArgument(fullTail, 2, kPathCapacity)) {
+        if (refused->position != 0) {
+            common::WriteString(messages[notMade]);
+            common::WriteString(common::String(refused->word));
+            common::WriteLineEnd();
+            common::WriteString(messages[fileStatus]);
+            common::WriteNumber(kPathNotFound);
+            common::WriteLineEnd();
+        }
+        common::WriteString(refused->reason);
         common::WriteLineEnd();
-        common::WriteString(messages[fileStatus]);
-        common::WriteNumber(kPathNotFound);
         return;
     }
+    const common::String source(sourceWord.view(), kPathCapacity);
+    const common::String target(targetWord.view(), kPathCapacity);
     const MpResult result = MakeMpFile(source, target);
     if (result == MpResult::made) {
         common::WriteString(messages[done]);

@@ -20,11 +20,17 @@ namespace {
 
 constexpr std::size_t kReadChunk = 4096;
 
-// The whole spec file, or nothing when it cannot be opened.
+// The whole spec file, or nothing when it cannot be opened or a read of it fails or ends
+// before the file does (a text cut short would be parsed as if it ended there).
 std::optional<Bytes> readSpecFile(std::string_view name)
 {
     common::FileHandle h = common::OpenFile(common::String(name), common::FileMode::read);
     if (h == common::kNoFile) return std::nullopt;
+    const std::uint32_t size = common::FileSize(h);
+    if (common::FileStatus() != common::fstatus::ok) {
+        common::CloseFile(h);
+        return std::nullopt;
+    }
     Bytes text;
     for (;;) {
         const std::size_t at = text.size();
@@ -33,7 +39,9 @@ std::optional<Bytes> readSpecFile(std::string_view name)
         text.resize(at + got);
         if (got == 0) break;
     }
+    const bool ended = common::FileStatus() == common::fstatus::endOfFile && text.size() >= size;
     common::CloseFile(h);
+    if (!ended) return std::nullopt;
     return text;
 }
 
@@ -51,11 +59,14 @@ void buildNewMenu(SeedMenu& seed, MenuSpecReader& reader, std::string_view seedN
     }
     SAMenuClone clone(seed, *file, [](unsigned m) { showProgress(m, true); });
     const auto menuCount = static_cast<std::uint16_t>(reader.menuCount());
-    if (!clone.build(reader.menus(), reader.pool(), menuCount) ||
-        !file->finish(clone.newHeader(), seed.defaults().bytes())) {
-        file->discard();
-        writeFileMessage(kCannotCreate, newName);
-    }
+    const bool built = clone.build(reader.menus(), reader.pool(), menuCount) && !seed.readFailed() &&
+                       file->finish(clone.newHeader(), seed.defaults().bytes());
+    if (built) return;
+    // No partly written menu file is left. A seed that could not be read is the seed's fault,
+    // any other failure the new file's.
+    file->discard();
+    if (seed.readFailed()) writeFileMessage(kCannotOpen, seedName);
+    else writeFileMessage(kCannotCreate, newName);
 }
 
 }  // namespace
@@ -70,6 +81,10 @@ SpecModeResult runSpecMode(std::string_view seedName, std::string_view specName,
     SeedMenu& seed = seedFile->seed();
     seed.selectTree(kWantedTreeId);
     const std::uint16_t basics = nameToKey(seed, "Basics", "");
+    if (seed.readFailed()) {
+        writeFileMessage(kCannotOpen, seedName);
+        return SpecModeResult::done;
+    }
     const std::optional<Bytes> text = readSpecFile(specName);
     if (!text) {
         writeFileMessage(kCannotOpen, specName);
@@ -83,7 +98,13 @@ SpecModeResult runSpecMode(std::string_view seedName, std::string_view specName,
         return it->second;
     };
     MenuSpecReader reader(*text, lookup, basics, [](unsigned count) { showProgress(count, false); });
-    switch (reader.readTree()) {
+    const MenuSpecReader::Outcome outcome = reader.readTree();
+    // A sentence lookup whose seed read failed may have made a key unknown, or a wrong one.
+    if (seed.readFailed()) {
+        writeFileMessage(kCannotOpen, seedName);
+        return SpecModeResult::done;
+    }
+    switch (outcome) {
     case MenuSpecReader::Outcome::NoTree: return SpecModeResult::done;
     case MenuSpecReader::Outcome::Failed: common::WriteString(reader.report()); return SpecModeResult::done;
     case MenuSpecReader::Outcome::Parsed: break;

@@ -17,7 +17,6 @@ constexpr Byte kCtrlZ = 26;  // ends a DOS text file
 constexpr std::size_t kMessageField = 63;
 constexpr std::size_t kSentencePart = 80;
 
-constexpr std::string_view kTooComplex = "OUT OF MEMORY,  Menu too complex";
 constexpr std::string_view kUnexpectedEnd = "Unexpected end of file";
 constexpr std::string_view kEmptyMenu = "Must have at least one pick per menu";
 constexpr std::string_view kNoPick = "No pick defined for this menu yet";
@@ -30,6 +29,28 @@ constexpr std::string_view kErrorLine = "***** ERROR *****   Line#";
 char upperAscii(char c) { return static_cast<char>(common::InsUpper(static_cast<std::uint8_t>(c))); }
 
 }  // namespace
+
+MarkedName takeHotKeyMarkers(std::string text)
+{
+    MarkedName m;
+    m.hotKeyChar = text.empty() ? 0 : static_cast<std::uint8_t>(upperAscii(text[0]));
+    // A "~" with no character left to mark is not a marker and stays in the name.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '~' || i + 1 >= text.size()) continue;
+        if (text[i + 1] == '~') {
+            if (i + 2 >= text.size()) continue;
+            m.hotKeyPos = static_cast<std::uint8_t>(i + 1);
+            m.hotKeyChar = static_cast<std::uint8_t>(text[i + 2]);
+            text.erase(i, 3);
+        } else {
+            m.hotKeyPos = static_cast<std::uint8_t>(i + 1);
+            m.hotKeyChar = static_cast<std::uint8_t>(upperAscii(text[i + 1]));
+            text.erase(i, 1);
+        }
+    }
+    m.name = std::move(text);
+    return m;
+}
 
 // The state of one open menu on the recursion.
 struct MenuSpecReader::Level {
@@ -157,24 +178,11 @@ bool MenuSpecReader::addPick(Level& level, std::string text)
     pick.exitAction = ExitAction::Quit;
     pick.hasDescription = true;
     pick.sentenceKey = defaultKey_;
-    pick.hotKeyPos = 1;
-    pick.hotKeyChar = text.empty() ? 0 : static_cast<std::uint8_t>(upperAscii(text[0]));
-    // A "~" with no character left to mark is not a marker and stays in the name.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '~' || i + 1 >= text.size()) continue;
-        if (text[i + 1] == '~') {
-            if (i + 2 >= text.size()) continue;
-            pick.hotKeyPos = static_cast<std::uint8_t>(i + 1);
-            pick.hotKeyChar = static_cast<std::uint8_t>(text[i + 2]);
-            text.erase(i, 3);
-        } else {
-            pick.hotKeyPos = static_cast<std::uint8_t>(i + 1);
-            pick.hotKeyChar = static_cast<std::uint8_t>(upperAscii(text[i + 1]));
-            text.erase(i, 1);
-        }
-    }
+    const MarkedName marked = takeHotKeyMarkers(std::move(text));
+    pick.hotKeyPos = marked.hotKeyPos;
+    pick.hotKeyChar = marked.hotKeyChar;
     level.descriptionPending = true;
-    const std::optional<std::uint16_t> handle = pool_->store(text);
+    const std::optional<std::uint16_t> handle = pool_->store(marked.name);
     if (!handle) return fail(kTooComplex);
     pick.name = *handle;
     return true;

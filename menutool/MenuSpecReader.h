@@ -17,10 +17,23 @@
 
 namespace karsel::menutool {
 
+// The reader's message for a tree past what it can hold; the writer stops with it too.
+inline constexpr std::string_view kTooComplex = "OUT OF MEMORY,  Menu too complex";
+
 // Name to key: the key of the sentence group;command, or kNone when the seed has none.
 using SentenceLookup = std::function<std::uint16_t(std::string_view group, std::string_view command)>;
 // Called at the start of every menu parsed with the number of menus read so far.
 using MenuProgress = std::function<void(unsigned menuCount)>;
+
+// The hot key that the "~" markers of a pick name set, and the name without them.
+struct MarkedName {
+    std::string name;
+    std::uint8_t hotKeyPos = 1;
+    std::uint8_t hotKeyChar = 0;
+};
+// Reads the markers of a quoted pick name as the reader does: "~c" marks c (upper-cased), "~~c"
+// marks c as written; without a marker the key is the first character, upper-cased.
+[[nodiscard]] MarkedName takeHotKeyMarkers(std::string text);
 
 class MenuSpecReader {
 public:

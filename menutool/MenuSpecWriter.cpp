@@ -2,9 +2,12 @@
 // column.
 #include "menutool/MenuSpecWriter.h"
 
+#include <optional>
 #include <vector>
 
 #include "common/INS.h"
+#include "menutool/KSMStrings.h"
+#include "menutool/MenuSpecReader.h"
 #include "menutool/SAMenuUI.h"
 
 namespace karsel::menutool {
@@ -29,6 +32,27 @@ std::string_view actionWord(ExitAction action)
     return "Quit";
 }
 
+// What reading the text back would take: the menus and picks it starts and the texts it
+// stores, in a pool of the reader's size, so that the writer stops where the reader would.
+class ReaderBudget {
+  public:
+    [[nodiscard]] bool takeMenu() { return ++menus_ <= MenuSpecReader::kMaxMenus; }
+
+    // The name and description as written (escaped, with their markers); no description for a
+    // pick written DISPLAY-ONLY or STATUS-ONLY.
+    [[nodiscard]] bool takePick(const std::string& writtenName, const std::optional<std::string>& writtenDescription)
+    {
+        if (++picks_ > MenuSpecReader::kMaxTreePicks) return false;
+        if (!pool_->store(takeHotKeyMarkers(writtenName).name)) return false;
+        return !writtenDescription || pool_->store(*writtenDescription).has_value();
+    }
+
+  private:
+    unsigned menus_ = 0;
+    unsigned picks_ = 0;
+    std::unique_ptr<StringPool> pool_ = std::make_unique<StringPool>();
+};
+
 // One level of the walk: the menu being written and the next pick to write.
 struct Level {
     std::uint16_t menu;
@@ -40,58 +64,69 @@ class TreeWalk {
   public:
     TreeWalk(SeedMenu& seed, SpecOutput& out) : seed_(seed), out_(out), open_(0x10000, false) {}
 
-    bool run()
+    WriteOutcome run()
     {
-        if (!openMenu(0))
-            return false;
-        while (!stack_.empty()) {
+        WriteOutcome outcome = openMenu(0);
+        while (outcome == WriteOutcome::written && !stack_.empty()) {
             Level& level = stack_.back();
             if (level.next == level.entry.pickCount) {
-                if (!closeMenu())
-                    return false;
+                outcome = closeMenu();
                 continue;
             }
             const PickEntry pick = level.entry.picks[level.next++];
-            if (!writePick(pick))
-                return false;
-            if (pick.submenu != kNone && !open_[pick.submenu] && !openMenu(pick.submenu))
-                return false;
+            outcome = writePick(pick);
+            if (outcome == WriteOutcome::written && pick.submenu != kNone && !open_[pick.submenu])
+                outcome = openMenu(pick.submenu);
         }
-        return true;
+        return outcome;
     }
 
   private:
-    bool openMenu(std::uint16_t m)
+    WriteOutcome openMenu(std::uint16_t m)
     {
+        if (!budget_.takeMenu())
+            return WriteOutcome::tooComplex;
+        MenuEntry entry = seed_.loadMenuEntry(m);
+        if (seed_.readFailed())
+            return WriteOutcome::seedUnreadable;
         out_.menuStarted(m);
         if (!out_.write(std::string(stack_.size(), ' ') + "(" + std::string(kLineEnd)))
-            return false;
+            return WriteOutcome::outputRefused;
         open_[m] = true;
-        stack_.push_back({m, seed_.loadMenuEntry(m)});
-        return true;
+        stack_.push_back({m, entry});
+        return WriteOutcome::written;
     }
 
-    bool closeMenu()
+    WriteOutcome closeMenu()
     {
         open_[stack_.back().menu] = false;
         stack_.pop_back();
-        return out_.write(std::string(stack_.size(), ' ') + ")" + std::string(kLineEnd));
+        return out_.write(std::string(stack_.size(), ' ') + ")" + std::string(kLineEnd)) ? WriteOutcome::written
+                                                                                          : WriteOutcome::outputRefused;
     }
 
-    bool writePick(const PickEntry& pick)
+    WriteOutcome writePick(const PickEntry& pick)
     {
         const std::string name = seed_.getString(StringGroup::Names, pick.name);
         const std::string description = pick.hasDescription
                                             ? seed_.getString(StringGroup::Descriptions, pick.description)
                                             : std::string();
         const std::string sentence = keyToText(seed_, pick.sentenceKey);
-        return out_.write(pickLines(pick, name, description, sentence, stack_.size()));
+        if (seed_.readFailed())
+            return WriteOutcome::seedUnreadable;
+        const std::optional<std::string> writtenDescription =
+            pick.hasDescription ? std::optional(escapeSpecText(description)) : std::nullopt;
+        if (!budget_.takePick(escapeSpecText(markHotKey(name, pick.hotKeyPos, pick.hotKeyChar)), writtenDescription))
+            return WriteOutcome::tooComplex;
+        return out_.write(pickLines(pick, name, description, sentence, stack_.size())) ? WriteOutcome::written
+                                                                                        : WriteOutcome::outputRefused;
     }
 
     SeedMenu& seed_;
     SpecOutput& out_;
     std::vector<bool> open_; // menus open on the current walk, by tree index
     std::vector<Level> stack_;
+    ReaderBudget budget_;
 };
 
 } // namespace
@@ -160,7 +195,7 @@ std::string pickLines(const PickEntry& pick, std::string_view name, std::string_
     return line;
 }
 
-bool writeMenuSpec(SeedMenu& seed, SpecOutput& out)
+WriteOutcome writeMenuSpec(SeedMenu& seed, SpecOutput& out)
 {
     return TreeWalk(seed, out).run();
 }

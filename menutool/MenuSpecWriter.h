@@ -21,10 +21,19 @@ class SpecOutput {
     virtual void menuStarted(std::uint16_t /*menu*/) {}
 };
 
+enum class WriteOutcome {
+    written,        // the whole tree
+    outputRefused,  // the output refused a piece
+    seedUnreadable, // a read of the seed failed
+    tooComplex,     // the text would pass what the reader can hold (menus, picks, string pool)
+};
+
 // Writes menu 0 of the selected tree and everything below it. A link to a menu that is
-// already open on the walk (a cycle in a damaged seed) is not followed. Gives false as soon
-// as the output refuses a piece; nothing more is written then.
-[[nodiscard]] bool writeMenuSpec(SeedMenu& seed, SpecOutput& out);
+// already open on the walk (a cycle in a damaged seed) is not followed. Stops at the first
+// piece that the output refuses, that a failed seed read would spoil, or that the reader could
+// not take (so that a tree whose menus share submenus cannot grow without bound); nothing more
+// is written then.
+[[nodiscard]] WriteOutcome writeMenuSpec(SeedMenu& seed, SpecOutput& out);
 
 // The pieces of the layout, for the writer and its tests.
 

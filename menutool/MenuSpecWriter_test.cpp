@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
+#include "menutool/MenuSpecReader.h"
 #include "tools/mkmenu/SeedFixture.h"
 
 namespace karsel::menutool {
@@ -42,7 +45,7 @@ std::string writeSeed(std::string_view description, std::vector<std::uint16_t>* 
     if (!s)
         return {};
     StringOutput out;
-    EXPECT_TRUE(writeMenuSpec(s->seed, out));
+    EXPECT_EQ(writeMenuSpec(s->seed, out), WriteOutcome::written);
     if (menus)
         *menus = out.menus;
     return out.text_;
@@ -223,8 +226,119 @@ TEST(MenuSpecWriter, StopsAtTheFirstRefusedWrite)
     ASSERT_TRUE(s) << error;
     StringOutput out;
     out.failAfter = 2;
-    EXPECT_FALSE(writeMenuSpec(s->seed, out));
+    EXPECT_EQ(writeMenuSpec(s->seed, out), WriteOutcome::outputRefused);
     EXPECT_EQ(out.text_, lines({"(", " \"a\"                         Quit  ?=0", "      DISPLAY-ONLY"}));
+}
+
+// A tree of `menus` menus in which menu k's first picks lead to menus 16k+1, 16k+2, ... and
+// menu k has picks(k) picks (at least as many as it has submenus), as a seed description and
+// as a MenuSpec text of our own layout (not the writer's).
+struct TreeCase {
+    std::string description;
+    std::string text;
+};
+
+using SubmenuOf = std::function<std::optional<unsigned>(unsigned k, unsigned j)>;
+
+TreeCase broadTree(unsigned menus, const std::function<unsigned(unsigned)>& picks,
+                   const std::function<std::string(unsigned, unsigned)>& name, const std::string& description,
+                   SubmenuOf extraLink = {})
+{
+    const auto sub = [&](unsigned k, unsigned j) -> std::optional<unsigned> {
+        if (16 * k + j + 1 < menus)
+            return 16 * k + j + 1;
+        return extraLink ? extraLink(k, j) : std::nullopt;
+    };
+    TreeCase c{"tree 700\n", ""};
+    const std::function<void(unsigned)> textOf = [&](unsigned k) {
+        c.text += "(\r\n";
+        for (unsigned j = 0; j < picks(k); ++j) {
+            c.text += "\"" + name(k, j) + "\"\r\n" +
+                      (description.empty() ? "DISPLAY-ONLY" : "\"" + description + "\"") + "\r\n";
+            if (const std::optional<unsigned> m = sub(k, j))
+                textOf(*m);
+        }
+        c.text += ")\r\n";
+    };
+    for (unsigned k = 0; k < menus; ++k) {
+        c.description += "menu\n";
+        for (unsigned j = 0; j < picks(k); ++j) {
+            c.description += "pick \"" + name(k, j) + "\"";
+            if (!description.empty())
+                c.description += " desc \"" + description + "\"";
+            if (const std::optional<unsigned> m = sub(k, j))
+                c.description += " sub " + std::to_string(*m);
+            c.description += "\n";
+        }
+    }
+    textOf(0);
+    return c;
+}
+
+MenuSpecReader::Outcome readBack(const std::string& text)
+{
+    MenuSpecReader reader(asBytes(text), [](std::string_view, std::string_view) { return std::uint16_t{1}; }, 1);
+    return reader.readTree();
+}
+
+// The writer stops exactly where the reader would refuse the tree: the writer's text of a tree
+// at the limit reads back, and a tree one past it is refused by both.
+void expectSameLimit(const TreeCase& within, const TreeCase& past)
+{
+    ASSERT_EQ(readBack(within.text), MenuSpecReader::Outcome::Parsed);
+    ASSERT_EQ(readBack(past.text), MenuSpecReader::Outcome::Failed);
+    std::string error;
+    auto a = mkmenu::openSeedText(within.description, error);
+    ASSERT_TRUE(a) << error;
+    StringOutput whole;
+    EXPECT_EQ(writeMenuSpec(a->seed, whole), WriteOutcome::written);
+    EXPECT_EQ(readBack(whole.text_), MenuSpecReader::Outcome::Parsed);
+    auto b = mkmenu::openSeedText(past.description, error);
+    ASSERT_TRUE(b) << error;
+    StringOutput stopped;
+    EXPECT_EQ(writeMenuSpec(b->seed, stopped), WriteOutcome::tooComplex);
+    EXPECT_LT(stopped.text_.size(), whole.text_.size() + 4096);
+}
+
+std::string shortName(unsigned k, unsigned j) { return "M" + std::to_string(k) + "p" + std::to_string(j); }
+
+TEST(MenuSpecWriter, StopsAtTheReadersMenuLimit)
+{
+    // One pick per submenu, and one for a menu without any.
+    const auto picks = [](unsigned menus) {
+        return [menus](unsigned k) { return std::clamp<unsigned>(menus > 16 * k + 1 ? menus - 16 * k - 1 : 0, 1, 16); };
+    };
+    expectSameLimit(broadTree(251, picks(251), shortName, ""), broadTree(252, picks(252), shortName, ""));
+}
+
+TEST(MenuSpecWriter, StopsAtTheReadersPickLimit)
+{
+    // 146 menus of 16 picks and one of 4: 2340 picks. A seed cannot hold more (its pick area
+    // is 16-bit), but a menu reached twice is written twice: 145 menus of 16 picks, one of 15
+    // and one of 3 reached from two picks give 2341.
+    const auto within = [](unsigned k) { return std::min(16u, 2340 - 16 * k); };
+    const auto past = [](unsigned k) { return k < 145 ? 16u : k == 145 ? 15u : 3u; };
+    const auto twice = [](unsigned k, unsigned j) { return k == 9 && j == 2 ? std::optional(146u) : std::nullopt; };
+    expectSameLimit(broadTree(147, within, shortName, "x"), broadTree(147, past, shortName, "x", twice));
+}
+
+TEST(MenuSpecWriter, StopsWhereTheReadersStringPoolIsFull)
+{
+    // Long names and descriptions fill the pool long before the menu or pick limit: the first
+    // tree the reader refuses (found with the reader) is the first the writer stops at.
+    const std::string description(150, 'd');
+    const auto name = [](unsigned k, unsigned j) { return shortName(k, j) + std::string(140, 'n'); };
+    const auto tree = [&](unsigned total) {
+        return broadTree((total + 15) / 16, [total](unsigned k) { return std::min(16u, total - 16 * k); }, name,
+                         description);
+    };
+    unsigned low = 16, high = 2340;  // the reader takes `low` picks and refuses `high`
+    while (high - low > 1) {
+        const unsigned mid = (low + high) / 2;
+        (readBack(tree(mid).text) == MenuSpecReader::Outcome::Parsed ? low : high) = mid;
+    }
+    EXPECT_LT(high, 1000u);
+    expectSameLimit(tree(low), tree(high));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "menutool/NewMUKS.h"
 
 #include "common/Files.h"
+#include "common/Host.h"
 #include "common/Terminal.h"
 #include "menutool/BuildMode.h"
 #include "menutool/WriteMode.h"
@@ -79,20 +80,21 @@ void WriteUsage() { common::WriteString(UsageText()); }
 
 namespace {
 
-// A name longer than its field would be cut to the name of another file, or of a file in
-// another folder: it is refused with the message its file would get, and nothing is done.
-bool RefuseLongName(const common::CommandTail& tail)
+// A name longer than its field, or cut by the end of the command tail, would name another file
+// (or a file in another folder): it is refused with the message its file would get and a line
+// that says which limit it passed, and nothing is done.
+bool RefuseCutName(std::string_view fullTail)
 {
-    String words[3];
-    for (std::size_t i = 0; i < 3; ++i) tail.Argument(i + 1, words[i]);
-    const bool writeMode = words[2].empty();
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (words[i].length() <= kNameCapacity) continue;
-        const bool opened = i == 0 || (i == 1 && !writeMode);
-        writeFileMessage(opened ? "Cannot open:" : "Cannot create:", words[i].view());
-        return true;
+    const std::optional<common::RefusedWord> refused = common::RefusedArgument(fullTail, 3, kNameCapacity);
+    if (!refused) return false;
+    if (refused->position != 0) {
+        const bool writeMode = common::TailWord(fullTail, 3).empty();
+        const bool opened = refused->position == 1 || (refused->position == 2 && !writeMode);
+        writeFileMessage(opened ? kCannotOpen : kCannotCreate, refused->word);
     }
-    return false;
+    common::WriteString(refused->reason);
+    common::WriteLineEnd();
+    return true;
 }
 
 }  // namespace
@@ -100,7 +102,7 @@ bool RefuseLongName(const common::CommandTail& tail)
 void RunNewMuks()
 {
     common::CmdLine().Capture();
-    if (RefuseLongName(common::CmdLine())) return;
+    if (RefuseCutName(common::host::fullCommandTail())) return;
     const NewMuksArgs a = TakeArguments(common::CmdLine());
     if (a.mode == NewMuksMode::write) {
         if (runWriteMode(a.seed.view(), a.savedSpec.view()) == WriteModeResult::seedNotOpened && a.seed.empty())

@@ -226,25 +226,34 @@ std::optional<SeedParts> readSeedParts(MenuFileSource& source)
 }
 
 // The seed attached through the resource manager in resource slot 1; the menu structures
-// are read by absolute offset from its file, one positioning and one read each.
+// are read by absolute offset from its file, one positioning and one read each. A read that
+// fails is remembered, so that no text or menu file is made from what it left.
 class SeedFile::Source final : public MenuFileSource {
   public:
     explicit Source(common::ObjHandle rscFile)
         : file_(static_cast<common::FileHandle>(common::RscField16(rscFile, common::rscdesc::fileHandle)))
     {
         common::RscState().slot[1] = rscFile;
+        fileSize_ = common::FileSize(file_);
+        failed_ = common::FileStatus() != common::fstatus::ok;
     }
     ~Source() override { close(); }
 
     std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override
     {
-        if (common::RscState().slot[1] == 0 || offset > 0xFFFFFFFFu || out.empty())
+        if (failed_ || common::RscState().slot[1] == 0 || offset > 0xFFFFFFFFu || out.empty())
             return 0;
         common::SetFilePos(file_, static_cast<std::uint32_t>(offset));
-        if (common::FileStatus() != common::fstatus::ok)
+        if (common::FileStatus() != common::fstatus::ok) {
+            failed_ = true;
             return 0;
-        return common::ReadBytes(file_, out);
+        }
+        const std::size_t got = common::ReadBytes(file_, out);
+        noteRead(offset, out.size(), got);
+        return got;
     }
+
+    [[nodiscard]] bool failed() const override { return failed_; }
 
     // Header (type 9, id 0) and global defaults (value 16001) through the resource manager.
     std::optional<SeedParts> readParts()
@@ -252,14 +261,13 @@ class SeedFile::Source final : public MenuFileSource {
         SeedParts parts;
         Bytes header(MenuFileHeader::kSize, 0); // a short header resource reads as zeros
         common::FindResource(kHeaderId, kMenuRecordType);
-        if (common::FileStatus() != common::fstatus::ok)
+        if (common::FileStatus() != common::fstatus::ok || !readResource(header))
             return std::nullopt;
-        (void)common::ReadResource(header);
         std::uint16_t length = 0;
         if (!common::GetValueLength(kGlobalDefaultsId, length))
             return std::nullopt;
         parts.defaults.assign(length, 0);
-        if (!common::ReadValue(kGlobalDefaultsId, parts.defaults))
+        if (!readResource(parts.defaults))
             return std::nullopt;
         parts.header = *decodeHeader(header);
         return parts;
@@ -269,7 +277,32 @@ class SeedFile::Source final : public MenuFileSource {
     void close() { common::CloseResourceFile(common::RscState().slot[1]); }
 
   private:
+    // A read of `wanted` bytes at `offset` that gave `got`: it failed when the file layer
+    // reported an error, or when it came short although the file holds more bytes there.
+    void noteRead(std::uint64_t offset, std::size_t wanted, std::size_t got)
+    {
+        const std::uint16_t status = common::FileStatus();
+        if (status != common::fstatus::ok && status != common::fstatus::endOfFile)
+            failed_ = true;
+        if (got < wanted && offset + got < fileSize_)
+            failed_ = true;
+    }
+
+    // The next bytes of the current resource into `buffer` (as many as the resource still
+    // holds; the rest of the buffer is left as it is); false when the read failed.
+    bool readResource(std::span<Byte> buffer)
+    {
+        const common::ObjHandle h = common::RscState().current;
+        const std::uint32_t at = common::RscField32(h, common::rscdesc::position);
+        const std::uint32_t end = common::RscField32(h, common::rscdesc::end);
+        const std::size_t wanted = std::min<std::size_t>(buffer.size(), end > at ? end - at : 0);
+        noteRead(at, wanted, common::ReadResource(buffer));
+        return !failed_;
+    }
+
     common::FileHandle file_;
+    std::uint32_t fileSize_ = 0;
+    bool failed_ = false;
 };
 
 std::unique_ptr<SeedFile> SeedFile::open(std::string_view dosName)

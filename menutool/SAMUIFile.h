@@ -27,6 +27,10 @@ class MenuFileSource {
     // Copies up to out.size() bytes from `offset` into out and gives the number copied (fewer
     // at the end of the file or on a read error).
     [[nodiscard]] virtual std::size_t readAt(std::uint64_t offset, std::span<Byte> out) = 0;
+    // True once a read has failed (the file layer reported an error, or a read came short
+    // where the file holds more bytes); the bytes that read gave are not to be trusted, nor
+    // anything made from them. A short read at the end of the file is no failure.
+    [[nodiscard]] virtual bool failed() const { return false; }
 };
 
 // A menu file image in memory (tests, fuzzing, tools). The bytes must outlive the source.
@@ -50,6 +54,7 @@ class BlockCache final : public MenuFileSource {
     static constexpr std::size_t kBlocks = 8;
     explicit BlockCache(MenuFileSource& inner) : inner_(inner) {}
     [[nodiscard]] std::size_t readAt(std::uint64_t offset, std::span<Byte> out) override;
+    [[nodiscard]] bool failed() const override { return inner_.failed(); }
 
   private:
     struct Block {
@@ -90,6 +95,8 @@ class SeedMenu {
     [[nodiscard]] const MenuFileHeader& header() const { return header_; }
     [[nodiscard]] const GlblDefault& defaults() const { return defaults_; }
     [[nodiscard]] MenuFileSource& source() { return source_; }
+    // True once a read of the seed has failed: what was read since cannot be trusted.
+    [[nodiscard]] bool readFailed() const { return source_.failed(); }
 
     // Menu of the given global index. Unread bytes (a short read) stay at their defaults.
     [[nodiscard]] LoadedMenu loadMenu(std::uint16_t globalIndex);

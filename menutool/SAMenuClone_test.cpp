@@ -265,7 +265,7 @@ TEST(SAMenuClone, WritingTheNewTreeGivesTheTextBack)
     Reopened again(*b);
     EXPECT_EQ(again.seed.selectedEntry(), 1u);
     StringOutput text;
-    ASSERT_TRUE(writeMenuSpec(again.seed, text));
+    ASSERT_EQ(writeMenuSpec(again.seed, text), WriteOutcome::written);
     EXPECT_EQ(text.out, spec);
 }
 

@@ -2,12 +2,15 @@
 #include "menutool/WriteMode.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/Files.h"
 #include "common/Terminal.h"
+#include "menutool/MenuSpecReader.h"
 #include "menutool/MenuSpecWriter.h"
 #include "menutool/SAMUIFile.h"
+#include "platform/Staged.h"
 
 namespace karsel::menutool {
 namespace {
@@ -21,21 +24,46 @@ class ScreenOutput final : public SpecOutput {
     }
 };
 
-// Unbuffered writes into the spec file; the progress indicator turns on the screen.
+// Unbuffered writes into the staged spec file; the progress indicator turns on the screen.
 class FileOutput final : public SpecOutput {
   public:
-    explicit FileOutput(common::FileHandle handle) : handle_(handle) {}
+    FileOutput(common::FileHandle handle, dos::StagedOutput staged) : handle_(handle), staged_(std::move(staged)) {}
     bool write(std::string_view text) override
     {
-        common::WriteBytes(handle_, std::span<const std::uint8_t>(
-                                        reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        common::WriteBytes(handle_, asBytes(text));
         return common::FileStatus() == common::fstatus::ok;
     }
     void menuStarted(std::uint16_t menu) override { showProgress(menu, true); }
 
+    // Closes the finished text and puts it in the old one's place; false when that fails (the
+    // old text then stays).
+    [[nodiscard]] bool keep()
+    {
+        common::CloseFile(handle_);
+        return common::FileStatus() == common::fstatus::ok && staged_.commit() == dos::err::none;
+    }
+    // Throws away a text that was not written whole; the old text of that name stays.
+    void abandon()
+    {
+        common::CloseFile(handle_);
+        staged_.abandon();
+    }
+
   private:
     common::FileHandle handle_;
+    dos::StagedOutput staged_;
 };
+
+// The message for a text that was not written whole, or nothing when it was.
+void reportOutcome(WriteOutcome outcome, std::string_view seedName, std::string_view specName)
+{
+    switch (outcome) {
+    case WriteOutcome::written: return;
+    case WriteOutcome::outputRefused: writeFileMessage(kCannotWrite, specName); return;
+    case WriteOutcome::seedUnreadable: writeFileMessage(kCannotOpen, seedName); return;
+    case WriteOutcome::tooComplex: writeFileMessage(kTooComplex, seedName); return;
+    }
+}
 
 } // namespace
 
@@ -55,36 +83,37 @@ void showProgress(unsigned n, bool backward)
 WriteModeResult runWriteMode(std::string_view seedName, std::string_view specName)
 {
     // The text is staged: the old spec file stays until the new one is whole, and for good when
-    // the seed cannot be read. A spec file that is the seed itself is refused like one that
-    // cannot be created.
-    dos::StagedOutput staged;
-    common::FileHandle specFile = common::kNoFile;
+    // it is not. A spec file that is the seed itself is refused like one that cannot be created.
+    std::optional<FileOutput> file;
     if (!specName.empty()) {
-        if (!dos::sameHostFile(specName, seedName)) specFile = common::CreateStagedFile(common::String(specName), staged);
-        if (specFile == common::kNoFile)
+        dos::StagedOutput staged;
+        const common::FileHandle h = dos::sameHostFile(specName, seedName)
+                                         ? common::kNoFile
+                                         : common::CreateStagedFile(common::String(specName), staged);
+        if (h == common::kNoFile)
             writeFileMessage(kCannotCreate, specName);
+        else
+            file.emplace(h, std::move(staged));
     }
     std::unique_ptr<SeedFile> seed = SeedFile::open(seedName);
     if (!seed) {
-        common::CloseFile(specFile);
+        if (file)
+            file->abandon();
         if (!seedName.empty())
             writeFileMessage(kCannotOpen, seedName);
         return WriteModeResult::seedNotOpened;
     }
     seed->seed().selectTree(kWantedTreeId);
-    bool written = true;
-    if (specFile != common::kNoFile) {
-        FileOutput out(specFile);
-        written = writeMenuSpec(seed->seed(), out);
-        common::CloseFile(specFile);
-        written = written && common::FileStatus() == common::fstatus::ok && staged.commit() == dos::err::none;
-    } else {
-        ScreenOutput out;
-        (void)writeMenuSpec(seed->seed(), out);
-    }
+    // On the screen the text shown so far stays when it stops; the message follows it.
+    ScreenOutput screen;
+    SpecOutput& out = file ? static_cast<SpecOutput&>(*file) : screen;
+    WriteOutcome outcome = writeMenuSpec(seed->seed(), out);
+    if (file && outcome != WriteOutcome::written)
+        file->abandon();
+    else if (file && !file->keep())
+        outcome = WriteOutcome::outputRefused;
     seed->close();
-    if (!written)
-        writeFileMessage(kCannotWrite, specName);
+    reportOutcome(outcome, seedName, specName);
     return WriteModeResult::done;
 }
 

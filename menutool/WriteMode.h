@@ -11,8 +11,10 @@ enum class WriteModeResult { done, seedNotOpened };
 // Runs write mode with names already normalised (specName empty: the screen). The spec file is
 // created first; if that fails, "Cannot create:" is reported and the text goes to the screen.
 // A seed that cannot be opened is reported as "Cannot open:" when its name is not empty (an
-// empty name is the caller's usage case). A write that fails on the spec file stops the text
-// and is reported as "Cannot write:".
+// empty name is the caller's usage case). A text that cannot be written whole is not kept: a
+// write that fails on the spec file gives "Cannot write:", a failed read of the seed "Cannot
+// open:" with the seed name, and a tree past what the reader can hold "OUT OF MEMORY,  Menu
+// too complex" with the seed name. On the screen the text stops there and the message follows.
 WriteModeResult runWriteMode(std::string_view seedName, std::string_view specName);
 
 // The main program's file messages, shared by every mode.

@@ -1,6 +1,7 @@
 // Ctrl-C and Ctrl-Break as SIGINT and SIGQUIT: the signal notes the break, poll() runs the
 // program's handler outside the signal.
 #include "platform/Break.h"
+#include "platform/TerminalMode.h"
 
 #include <csignal>
 #include <initializer_list>
@@ -20,12 +21,14 @@ extern "C" void noteBreak(int sig) { pending[sig == SIGINT ? 0 : 1] = 1; }
 
 bool install(Key key, Handler handler)
 {
+    handlers[indexOf(key)] = handler;
+    pending[indexOf(key)] = 0;
+    // The host's default ends the program, with the terminal given back first.
+    if (!handler) return terminal::endOnSignal(signalOf(key));
     struct sigaction sa{};
     sigemptyset(&sa.sa_mask);
     // No SA_RESTART: a wait for a key is interrupted, so the handler runs while it waits.
-    sa.sa_handler = handler ? noteBreak : SIG_DFL;
-    handlers[indexOf(key)] = handler;
-    pending[indexOf(key)] = 0;
+    sa.sa_handler = noteBreak;
     return sigaction(signalOf(key), &sa, nullptr) == 0;
 }
 

@@ -8,7 +8,8 @@ namespace karsel::ctrlbreak {
 enum class Key { ctrlC, ctrlBreak };
 using Handler = void (*)(Key);
 
-// Installs a handler for a key; nullptr restores the host's default (the program ends).
+// Installs a handler for a key; nullptr restores the host's default (the program ends, after
+// the terminal is given back its usual mode).
 // False when the signal could not be set.
 [[nodiscard]] bool install(Key key, Handler handler);
 // Runs the handlers of the breaks that arrived since the last poll.

@@ -2,13 +2,13 @@
 // terminal (one key at a time, no echo) and through a pipe.
 #include "platform/Console.h"
 #include "platform/Break.h"
+#include "platform/TerminalMode.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <poll.h>
 #include <string>
-#include <termios.h>
+#include <utility>
 #include <unistd.h>
 
 namespace karsel::console {
@@ -55,77 +55,76 @@ void append(const char* p, std::size_t n)
     if (o.pending.size() >= 4096) flush();
 }
 
-// While a key is awaited the terminal is out of its usual mode; a signal that ends the program
-// then must give the terminal its mode back first.
-termios savedMode{};
-constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+// How long the rest of an escape sequence may take to follow its ESC: a terminal sends a
+// key's bytes together, a person cannot type a second key this fast.
+constexpr int kSequenceWaitMs = 50;
 
-extern "C" void restoreAndEnd(int sig)
-{
-    tcsetattr(0, TCSANOW, &savedMode);
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
+// A byte read past a key (the one after an Esc), given to the next read first.
+std::optional<std::uint8_t> unread;
 
-// Sets restoreAndEnd for those signals whose action is still the default one (ending the
-// program); replaced[i] says which were set.
-void guardTerminal(bool replaced[4])
-{
-    for (int i = 0; i < 4; ++i) {
-        struct sigaction old{};
-        replaced[i] = sigaction(kEndingSignals[i], nullptr, &old) == 0 && old.sa_handler == SIG_DFL;
-        if (!replaced[i]) continue;
-        struct sigaction sa{};
-        sigemptyset(&sa.sa_mask);
-        sa.sa_handler = restoreAndEnd;
-        sigaction(kEndingSignals[i], &sa, nullptr);
+// Keeps the terminal (when input is one) in a key mode while a key is read.
+class KeyMode {
+public:
+    explicit KeyMode(terminal::Mode mode) : mode_(mode), terminal_(terminal::setMode(mode)) {}
+    ~KeyMode()
+    {
+        if (terminal_) (void)terminal::setMode(terminal::Mode::usual);
     }
-}
+    KeyMode(const KeyMode&) = delete;
+    KeyMode& operator=(const KeyMode&) = delete;
+    [[nodiscard]] bool terminal() const { return terminal_; }
 
-void unguardTerminal(const bool replaced[4])
+    // The next byte of standard input, after the byte read past the last key. A break that
+    // arrives meanwhile runs the program's handler with the terminal in its usual mode; the
+    // wait goes on when the handler returns.
+    [[nodiscard]] std::optional<std::uint8_t> nextByte() const
+    {
+        if (unread) return std::exchange(unread, std::nullopt);
+        for (;;) {
+            unsigned char b = 0;
+            ssize_t r = ::read(0, &b, 1);
+            if (r == 1) return b;
+            if (r < 0 && errno == EINTR) {
+                if (terminal_) (void)terminal::setMode(terminal::Mode::usual);
+                ctrlbreak::poll();
+                if (terminal_) (void)terminal::setMode(mode_);
+                continue;
+            }
+            return std::nullopt;
+        }
+    }
+
+private:
+    terminal::Mode mode_;
+    bool terminal_;
+};
+
+// A byte that arrives within the wait of an escape sequence; nothing after a pause.
+std::optional<std::uint8_t> followingByte()
 {
-    for (int i = 0; i < 4; ++i)
-        if (replaced[i]) signal(kEndingSignals[i], SIG_DFL);
+    pollfd p{0, POLLIN, 0};
+    int r;
+    do r = ::poll(&p, 1, kSequenceWaitMs);
+    while (r < 0 && errno == EINTR);
+    if (r <= 0 || (p.revents & POLLIN) == 0) return std::nullopt;
+    unsigned char b = 0;
+    ssize_t n;
+    do n = ::read(0, &b, 1);
+    while (n < 0 && errno == EINTR);
+    if (n != 1) return std::nullopt;
+    return b;
 }
 
-// One byte from standard input; on a terminal without canonical mode and echo, with or
-// without the terminal's signal keys.
-std::optional<std::uint8_t> readOne(bool signals)
+std::optional<keys::Key> readOneKey(terminal::Mode mode)
 {
     ctrlbreak::poll();
     flush();
-    termios saved{};
-    bool tty = isatty(0) && tcgetattr(0, &saved) == 0;
-    bool replaced[4] = {};
-    if (tty) {
-        savedMode = saved;
-        guardTerminal(replaced);
-        termios raw = saved;
-        raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-        if (!signals) raw.c_lflag &= ~tcflag_t(ISIG);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(0, TCSANOW, &raw);
-    }
-    std::optional<std::uint8_t> result;
-    for (;;) {
-        unsigned char b = 0;
-        ssize_t r = ::read(0, &b, 1);
-        if (r == 1) {
-            result = b;
-            break;
-        }
-        if (r < 0 && errno == EINTR) {
-            ctrlbreak::poll();
-            continue;
-        }
-        break;
-    }
-    if (tty) {
-        tcsetattr(0, TCSANOW, &saved);
-        unguardTerminal(replaced);
-    }
-    return result;
+    KeyMode keyMode(mode);
+    auto b = keyMode.nextByte();
+    if (!b) return std::nullopt;
+    // Only a terminal sends a key's escape sequence; from a pipe every byte is what it is.
+    if (*b != keys::kEscape || !keyMode.terminal() || mode == terminal::Mode::rawKeys) return keys::Key{*b, false};
+    return keys::finishKey(followingByte, unread);
 }
 
 } // namespace
@@ -161,13 +160,29 @@ void writeError(std::string_view text)
 
 int outputError() { return output().error; }
 
-std::optional<std::uint8_t> readKey() { return readOne(true); }
-std::optional<std::uint8_t> readRawByte() { return readOne(false); }
+std::optional<keys::Key> readKeyPress() { return readOneKey(terminal::Mode::keys); }
+
+std::optional<std::uint8_t> readKey()
+{
+    for (;;) {
+        auto key = readKeyPress();
+        if (!key) return std::nullopt;
+        if (!key->sequence) return key->code;
+    }
+}
+
+std::optional<std::uint8_t> readRawByte()
+{
+    auto key = readOneKey(terminal::Mode::rawKeys);
+    if (!key) return std::nullopt;
+    return key->code;
+}
 
 bool keyWaiting()
 {
     ctrlbreak::poll();
     flush();
+    if (unread) return true;
     pollfd p{0, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }

@@ -1,4 +1,5 @@
-// Console input through a pipe, output ordering, type and cls off a terminal, and break keys.
+// Console input through a pipe and on a terminal, output ordering, type and cls off a terminal,
+// and break keys.
 #include "platform/Break.h"
 #include "platform/Console.h"
 #include "platform/TestFolder.h"
@@ -140,6 +141,32 @@ TEST(Console, OnATerminalAKeyNeedsNoEnterAndIsNotEchoed)
     std::thread ctrlC(typeLater, master, "\x03");
     EXPECT_EQ(readRawByte(), 3);
     ctrlC.join();
+    dup2(saved, 0);
+    ::close(saved);
+    ::close(slave);
+    ::close(master);
+}
+
+TEST(Console, OnATerminalAnEscapeSequenceIsOneKey)
+{
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int saved = dup(0);
+    dup2(slave, 0);
+    std::thread typist(typeLater, master, "\x1b[Ax\x1b\r");
+    EXPECT_EQ(readKeyPress(), (keys::Key{0, true}));
+    typist.join();
+    EXPECT_EQ(readKeyPress(), (keys::Key{'x', false}));
+    EXPECT_EQ(readKeyPress(), (keys::Key{keys::kEscape, false})); // Esc, then Enter
+    EXPECT_TRUE(keyWaiting());                                    // the Enter read past it
+    EXPECT_EQ(readKey(), '\r');
+    // readKey passes a sequence over; Esc alone is Esc once the wait has passed.
+    std::thread more(typeLater, master, "\x1bOPk");
+    EXPECT_EQ(readKey(), 'k');
+    more.join();
+    std::thread esc(typeLater, master, "\x1b");
+    EXPECT_EQ(readKey(), keys::kEscape);
+    esc.join();
     dup2(saved, 0);
     ::close(saved);
     ::close(slave);

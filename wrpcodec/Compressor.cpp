@@ -135,7 +135,7 @@ void CellHistory::reset()
         want = pool_.left() / 2;
     ring_ = place < 0 ? 0 : static_cast<std::size_t>(place);
     ringSize_ = place < 0 ? 0 : static_cast<std::uint16_t>(want);
-    columnIndex_.fill(kNone);
+    clearIndex();
     entryColumn_.fill(kNone);
     currentRow_ = kNone;
     currentColumn_ = 0;
@@ -146,6 +146,25 @@ void CellHistory::reset()
     freeOffset_ = 0;
     neededColumn_ = 0;
     neededOffset_ = ringSize_ == 0 ? 0 : static_cast<std::uint16_t>(ringSize_ - 1);
+}
+
+// Column index writes keep the count of entries that start at each ring offset.
+void CellHistory::setIndex(unsigned column, std::uint16_t offset)
+{
+    const std::uint16_t old = columnIndex_[column];
+    if (old == offset)
+        return;
+    if (old != kNone)
+        --references_[old];
+    if (offset != kNone)
+        ++references_[offset];
+    columnIndex_[column] = offset;
+}
+
+void CellHistory::clearIndex()
+{
+    columnIndex_.fill(kNone);
+    references_.fill(0);
 }
 
 // Procedure N: the oldest entry of the row above that a later cell of this row can still
@@ -172,7 +191,7 @@ void CellHistory::track(std::uint16_t row, std::uint16_t column)
         if (column > currentColumn_) {
             distance_ = static_cast<std::uint16_t>(column - currentColumn_);
             for (unsigned c = currentColumn_ + 1u; c < column; ++c)
-                columnIndex_[c] = kNone;
+                setIndex(c, kNone);
             leftEntry_ = columnIndex_[column - 1u];
             currentColumn_ = column;
             return;
@@ -184,15 +203,15 @@ void CellHistory::track(std::uint16_t row, std::uint16_t column)
         recomputeNeeded(column);
         rowAboveAvailable_ = true;
         for (unsigned c = 0; c < rowStartColumn_; ++c)
-            columnIndex_[c] = kNone;
+            setIndex(c, kNone);
         for (unsigned c = currentColumn_ + 1u; c < kColumns; ++c)
-            columnIndex_[c] = kNone;
+            setIndex(c, kNone);
     } else {
         rowAboveAvailable_ = false;
         neededColumn_ = column;
         neededOffset_ = ringSize_ == 0 ? 0 : static_cast<std::uint16_t>(ringSize_ - 1);
         freeOffset_ = 0;
-        columnIndex_.fill(kNone);
+        clearIndex();
     }
     rowStartColumn_ = column;
     leftEntry_ = kNone;
@@ -215,7 +234,7 @@ bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell) const
 
 void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
 {
-    columnIndex_[column] = kNone;
+    setIndex(column, kNone);
     const std::size_t length = cell.value.size();
     if (length == 0)
         return; // blank cells never enter the ring
@@ -238,7 +257,7 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
     e[2] = cell.inlineFlag;
     storeLE16(e + 3, static_cast<std::uint16_t>(length));
     std::memcpy(e + 5, cell.value.data(), length);
-    columnIndex_[column] = freeOffset_;
+    setIndex(column, freeOffset_);
     entryColumn_[freeOffset_] = column;
     freeOffset_ = static_cast<std::uint16_t>(freeOffset_ + need);
 }
@@ -250,6 +269,12 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
 // and a wrap goes to offset 0), so an overlapping one starts within the new entry's bytes.
 bool CellHistory::overlapsLiveEntry(std::uint16_t column, std::size_t need) const
 {
+    // Most placements start no indexed entry at all: one pass over the reference counts.
+    unsigned any = 0;
+    for (std::size_t o = freeOffset_; o < freeOffset_ + need; ++o)
+        any |= references_[o];
+    if (any == 0)
+        return false;
     for (std::size_t o = freeOffset_; o < freeOffset_ + need; ++o) {
         const std::uint16_t c = entryColumn_[o];
         if (c != kNone && c != column && c >= rowStartColumn_ && columnIndex_[c] == o)

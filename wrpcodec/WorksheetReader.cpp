@@ -45,7 +45,8 @@ class SectionCipher {
         const Byte high = rotateLeft(static_cast<Byte>(check_ >> 8), r3);
         const unsigned d = (unsigned{high} << 8) | (check_ & 0xFFu);
         const unsigned rotated = r4 == 0 ? d : (((d << r4) | (d >> (16 - r4))) & 0xFFFFu);
-        const Byte mask = static_cast<Byte>(rotateLeft(password_[k], static_cast<unsigned>(k % 8)) ^ (rotated >> 8));
+        const Byte mask =
+            static_cast<Byte>(rotateLeft(password_[k], static_cast<unsigned>(k % 8)) ^ (rotated >> 8));
         return rotateLeft(static_cast<Byte>(stored ^ mask), static_cast<unsigned>(k % 8));
     }
 
@@ -57,7 +58,9 @@ class SectionCipher {
 // Bits of one enciphered section, most significant first. Reading past the end fails, sticky.
 class SectionBits {
   public:
-    SectionBits(std::span<const Byte> section, const SectionCipher& cipher) : bytes_(section), cipher_(cipher) {}
+    SectionBits(std::span<const Byte> section, const SectionCipher& cipher) : bytes_(section), cipher_(cipher)
+    {
+    }
 
     [[nodiscard]] bool ok() const { return ok_; }
     [[nodiscard]] std::size_t position() const { return position_; }
@@ -111,20 +114,22 @@ class SectionBits {
 
 // The static prefix code of packed texts: one code per character class, in class order.
 // Class 1 is 0x00 to 0x1F (5 more bits), class 72 is 0x80 to 0xFF (7 more bits).
+// clang-format off
 constexpr const char* kCodes[72] = {
-    "101011",         "111",           "10110001101111", "1101111100",     "01011101010",  "11011111011",
-    "1101111101011",  "01011101011",   "0101110100",     "101111100",      "101111101",    "01011100",
-    "1011000110110",  "10111100",      "10100",          "100110",         "110111111",    "1001111",
-    "1010101",        "0101100",       "10101000",       "01111111",       "10101001",     "10011100",
-    "110111101",      "01011011",      "110111100",      "010111011",      "101100011010", "1001110100",
-    "10110000",       "1001110110",    "110111110100",   "1101111101010",  "10011101011",  "10110001111",
-    "10110001100",    "101100011011100", "10111111",     "1011000110111011", "0110",       "1101110",
-    "10010",          "01010",         "1100",           "011110",         "001000",       "00101",
-    "0000",           "010110100",     "10111101",       "01110",          "110110",       "0011",
-    "0100",           "101101",        "1011000101",     "0001",           "11010",        "1000",
-    "101110",         "0111110",       "1011001",        "01111110",       "001001",       "10110001110",
-    "1011000100",     "10011101010",   "1001110111",     "010110101",      "1011000110111010", "0101111",
+    "101011", "111", "10110001101111", "1101111100", "01011101010", "11011111011", // classes 1 to 6
+    "1101111101011", "01011101011", "0101110100", "101111100", "101111101", "01011100", // classes 7 to 12
+    "1011000110110", "10111100", "10100", "100110", "110111111", "1001111", // classes 13 to 18
+    "1010101", "0101100", "10101000", "01111111", "10101001", "10011100", // classes 19 to 24
+    "110111101", "01011011", "110111100", "010111011", "101100011010", "1001110100", // classes 25 to 30
+    "10110000", "1001110110", "110111110100", "1101111101010", "10011101011", "10110001111", // classes 31 to 36
+    "10110001100", "101100011011100", "10111111", "1011000110111011", "0110", "1101110", // classes 37 to 42
+    "10010", "01010", "1100", "011110", "001000", "00101", // classes 43 to 48
+    "0000", "010110100", "10111101", "01110", "110110", "0011", // classes 49 to 54
+    "0100", "101101", "1011000101", "0001", "11010", "1000", // classes 55 to 60
+    "101110", "0111110", "1011001", "01111110", "001001", "10110001110", // classes 61 to 66
+    "1011000100", "10011101010", "1001110111", "010110101", "1011000110111010", "0101111", // classes 67 to 72
 };
+// clang-format on
 
 // The character of classes 2 to 71 (letters in lower case).
 constexpr Byte classCharacter(unsigned cls)
@@ -195,8 +200,8 @@ struct FormulaEntry {
 
 class Reader {
   public:
-    Reader(std::span<const Byte> file, std::span<const Byte> password, WorksheetInfo& info, const RecordSink& sink,
-           ReadOutcome& outcome)
+    Reader(std::span<const Byte> file, std::span<const Byte> password, WorksheetInfo& info,
+           const RecordSink& sink, ReadOutcome& outcome)
         : file_(file), info_(info), sink_(sink), outcome_(outcome)
     {
         for (Byte c : password.first(password.size() < kMaxPassword ? password.size() : kMaxPassword))
@@ -222,7 +227,10 @@ class Reader {
     std::uint16_t columnField(SectionBits& in);
     std::uint16_t rowField(SectionBits& in);
     bool cellHeader(SectionBits& in, Byte& format, std::uint16_t& column, std::uint16_t& row);
-    std::uint16_t integerField(SectionBits& in) { return static_cast<std::uint16_t>(in.get(1) ? in.get(16) : in.get(7)); }
+    std::uint16_t integerField(SectionBits& in)
+    {
+        return static_cast<std::uint16_t>(in.get(1) ? in.get(16) : in.get(7));
+    }
     bool text(SectionBits& in, std::size_t at, std::size_t& length);
     bool plainText(std::span<const Byte> payload, std::size_t at, std::size_t& length);
     bool codedText(std::span<const Byte> payload, std::size_t bits, std::size_t at, std::size_t& length);
@@ -232,7 +240,8 @@ class Reader {
     bool record(SectionBits& in, ReadRecord& r);
     bool otherRecord(SectionBits& in, ReadRecord& r);
     bool repeat(SectionBits& in, unsigned code, ReadRecord& r);
-    bool rebuild(SectionBits& in, const HistoryCell& cell, std::uint16_t column, std::uint16_t row, std::size_t& length);
+    bool rebuild(SectionBits& in, const HistoryCell& cell, std::uint16_t column, std::uint16_t row,
+                 std::size_t& length);
     void track(std::uint16_t row, std::uint16_t column, const HistoryCell& cell);
     bool formulaBytes(std::uint16_t index, std::size_t at);
 
@@ -247,12 +256,16 @@ class Reader {
     std::size_t dictionaryAt_ = 0;
     std::array<FormulaEntry, kMaxFormulas> formulas_{};
 
-    std::uint16_t formatRegister_ = kRegisterStart, columnRegister_ = kRegisterStart, rowRegister_ = kRegisterStart;
+    std::uint16_t formatRegister_ = kRegisterStart, columnRegister_ = kRegisterStart,
+                  rowRegister_ = kRegisterStart;
     bool tracking_ = false, aboveAvailable_ = false;
     std::uint16_t currentRow_ = 0, currentColumn_ = 0;
     std::array<HistoryCell, 256> above_{}, thisRow_{};
     std::array<Byte, kMaxData + 16> record_{};
 };
+
+// The reader lives on the caller's stack; wrpcodec.h promises at most 128 KB.
+static_assert(sizeof(Reader) <= 120 * 1024, "the reader's state outgrew its stack budget");
 
 std::span<const Byte> passwordSpan(const std::array<Byte, kMaxPassword>& pw, std::size_t n)
 {
@@ -331,7 +344,8 @@ bool Reader::readDictionary(std::size_t at)
     auto word = [&](std::uint16_t& w) {
         if (section.size() - i < 2)
             return false;
-        w = static_cast<std::uint16_t>(cipher.plain(section[i], i) | (cipher.plain(section[i + 1], i + 1) << 8));
+        w = static_cast<std::uint16_t>(cipher.plain(section[i], i) |
+                                       (cipher.plain(section[i + 1], i + 1) << 8));
         i += 2;
         return true;
     };
@@ -367,7 +381,8 @@ bool Reader::closingIntact(std::size_t table)
     for (std::size_t i = 0; i < 4; ++i)
         slot[i] = cipher.plain(file_[table + 2 + i], 2 + i);
     const std::size_t end = le32(slot);
-    if (end > file_.size() || file_.size() - end < kEndLength || std::memcmp(file_.data() + end, kEnd, kEndLength) != 0)
+    if (end > file_.size() || file_.size() - end < kEndLength ||
+        std::memcmp(file_.data() + end, kEnd, kEndLength) != 0)
         return damaged("damaged file: the end text is missing (an unfinished file?)");
     return true;
 }
@@ -390,8 +405,8 @@ void Reader::decodeStream(std::size_t end)
         ReadRecord r;
         r.bitOffset = in.position();
         if (!record(in, r) || !in.ok()) {
-            std::snprintf(outcome_.reason, kReasonSize, "damaged record stream at bit %zu (record %u)", r.bitOffset,
-                          static_cast<unsigned>(outcome_.recordCount + 1));
+            std::snprintf(outcome_.reason, kReasonSize, "damaged record stream at bit %zu (record %u)",
+                          r.bitOffset, static_cast<unsigned>(outcome_.recordCount + 1));
             outcome_.status = ReadStatus::Damaged;
             return;
         }
@@ -491,7 +506,8 @@ void Reader::formulaValue(SectionBits& in, Byte* out)
         return;
     }
     const std::uint32_t s = in.get(32);
-    const std::uint64_t sign = s >> 31, exponent = (s >> 23) & 0xFF, high = (s >> 11) & 0xFFF, low = s & 0x7FF;
+    const std::uint64_t sign = s >> 31, exponent = (s >> 23) & 0xFF, high = (s >> 11) & 0xFFF,
+                        low = s & 0x7FF;
     std::uint64_t bits = sign << 63;
     if (exponent != 0 || high != 0 || low != 0) {
         const std::uint64_t e = exponent == 0xFF ? 0x7FF : exponent + 896;
@@ -898,8 +914,9 @@ bool toC(void* context, const karsel::wrp::ReadRecord& r)
 }
 } // namespace
 
-extern "C" int wrp_read_worksheet(const uint8_t* file, size_t size, const uint8_t* password, size_t password_length,
-                                  WrpRecordSink sink, void* context, WrpReadInfo* info)
+extern "C" int wrp_read_worksheet(const uint8_t* file, size_t size, const uint8_t* password,
+                                  size_t password_length, WrpRecordSink sink, void* context,
+                                  WrpReadInfo* info)
 {
     using namespace karsel::wrp;
     WrpReadInfo ignored;
@@ -911,16 +928,17 @@ extern "C" int wrp_read_worksheet(const uint8_t* file, size_t size, const uint8_
     }
     CSink c{sink, context};
     WorksheetInfo header;
-    const ReadOutcome outcome = readWorksheet(std::span<const Byte>(file, size),
-                                              std::span<const Byte>(password, password_length), header,
-                                              RecordSink{&c, &toC});
+    const ReadOutcome outcome =
+        readWorksheet(std::span<const Byte>(file, size), std::span<const Byte>(password, password_length),
+                      header, RecordSink{&c, &toC});
     out.drop_empty = header.dropEmpty;
     out.no_formula_values = header.noFormulaValues;
     out.short_formula_values = header.shortFormulaValues;
     out.enciphered = header.enciphered;
     out.formula_count = header.formulaCount;
     out.record_count = outcome.recordCount;
-    std::memcpy(out.reason, outcome.reason, sizeof out.reason < kReasonSize ? sizeof out.reason : kReasonSize);
+    std::memcpy(out.reason, outcome.reason,
+                sizeof out.reason < kReasonSize ? sizeof out.reason : kReasonSize);
     out.reason[sizeof out.reason - 1] = 0;
     switch (outcome.status) {
     case ReadStatus::Ok:

@@ -69,13 +69,21 @@ TEST(WorksheetReader, ExpectedFilesReadBackToWhatTheFormatCarries)
         {"empty-byte-string/empty-label", nullptr},
         {"wide-ring/wide-80x256", nullptr},
         // The text up to its zero; the bytes after it are not carried.
-        {"text-record-tail/padded-text", "000002000604" "2500060048656c6c6f00" "01000000"},
+        {"text-record-tail/padded-text", "000002000604"
+                                         "2500060048656c6c6f00"
+                                         "01000000"},
         // Row 8192 is stored as row 0, a range column 257 as its low 8 bits.
-        {"coordinate-range/cell-row-8192", "000002000604" "0d000700ff000000000500" "01000000"},
-        {"coordinate-range/range-row-8192",
-         "000002000604" "47001900544f54414c00000000000000000000000000000003000000" "01" "01000000"},
+        {"coordinate-range/cell-row-8192", "000002000604"
+                                           "0d000700ff000000000500"
+                                           "01000000"},
+        {"coordinate-range/range-row-8192", "000002000604"
+                                            "47001900544f54414c00000000000000000000000000000003000000"
+                                            "01"
+                                            "01000000"},
         // Type 0x8041 is an "any other" record: its low byte comes back.
-        {"negative-type/opaque-8041", "000002000604" "4100010001" "01000000"},
+        {"negative-type/opaque-8041", "000002000604"
+                                      "4100010001"
+                                      "01000000"},
     };
     for (const Case& c : cases) {
         const Collected got = read(fileBytes(std::string(c.name) + ".expected.wrp"));
@@ -156,6 +164,7 @@ TEST(WorksheetReader, TheCEntryHandsOverEveryRecord)
     EXPECT_EQ(info.record_count, 3u);
     EXPECT_STREQ(info.reason, "");
     const Bytes cut(file.begin(), file.begin() + 60);
-    EXPECT_EQ(wrp_read_worksheet(cut.data(), cut.size(), nullptr, 0, keepType, &types, &info), WRP_READ_DAMAGED);
+    EXPECT_EQ(wrp_read_worksheet(cut.data(), cut.size(), nullptr, 0, keepType, &types, &info),
+              WRP_READ_DAMAGED);
     EXPECT_NE(std::string(info.reason), "");
 }

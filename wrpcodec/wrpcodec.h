@@ -96,7 +96,7 @@ enum {
  * enciphered. The header, the formula dictionary, the pointer table and the end text are
  * checked before the first record is handed over; damage inside the record stream stops the
  * reading there, after the records before it were handed over, so a host that wants all or
- * nothing keeps them aside until WRP_READ_OK. Allocates nothing; uses about 110 KB of stack.
+ * nothing keeps them aside until WRP_READ_OK. Allocates nothing; uses at most 128 KB of stack.
  * `info` may be NULL. */
 WRP_API int wrp_read_worksheet(const uint8_t* file, size_t size, const uint8_t* password, size_t password_length,
                                WrpRecordSink sink, void* context, WrpReadInfo* info);

@@ -31,7 +31,8 @@ row() {  # name seconds output-file
 
 echo "input: $CELLS cells, $size bytes (record file)"
 printf "%-10s %10s %12s %8s %10s\n" tool "MB/s" "bytes" "seconds" "of input"
-t=$(best "$BIN/wrpsave" "$W/sheet.rec" "$W/sheet.wrp"); row wrpsave "$t" "$W/sheet.wrp"
+# wrpsave and wrpdump make new files under upper-case names, as on a DOS disk.
+t=$(best "$BIN/wrpsave" "$W/sheet.rec" "$W/SHEET.WRP"); row wrpsave "$t" "$W/SHEET.WRP"
 if command -v zstd > /dev/null; then
     t=$(best zstd -3 -q -f "$W/sheet.rec" -o "$W/sheet.zst"); row "zstd -3" "$t" "$W/sheet.zst"
 fi
@@ -39,5 +40,9 @@ if command -v gzip > /dev/null; then
     t=$(best sh -c "gzip -6 -c '$W/sheet.rec' > '$W/sheet.gz'"); row "gzip -6" "$t" "$W/sheet.gz"
 fi
 # The compressed worksheet reads back to the same records.
-"$BIN/wrpdump" -o "$W/back.rec" "$W/sheet.wrp"
-cmp -s "$W/sheet.rec" "$W/back.rec" && echo "wrpdump reads the records back unchanged"
+"$BIN/wrpdump" -o "$W/BACK.REC" "$W/SHEET.WRP"
+if cmp -s "$W/sheet.rec" "$W/BACK.REC"; then
+    echo "wrpdump reads the records back unchanged"
+else
+    echo "wrpdump does not read the records back" && exit 1
+fi

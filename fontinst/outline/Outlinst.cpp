@@ -129,20 +129,21 @@ FontFile* Installer::stopOpening()
     return nullptr;
 }
 
-std::optional<std::uint8_t> Installer::nextKey()
+std::optional<keys::Key> Installer::nextKey()
 {
     if (pushback_) {
-        auto key = pushback_;
+        keys::Key key{*pushback_, false};
         pushback_.reset();
         return key;
     }
-    return console::readKey();
+    // An arrow or function key is one key: it answers "any key", and its ESC is no Esc.
+    return console::readKeyPress();
 }
 
 bool Installer::waitKey()
 {
     auto key = nextKey();
-    return key && *key != kEsc;
+    return key && (key->sequence || key->code != kEsc);
 }
 
 std::optional<std::string> Installer::readLine()
@@ -151,12 +152,15 @@ std::optional<std::string> Installer::readLine()
     const bool echo = console::inputIsTerminal();
     std::string line;
     for (;;) {
-        auto key = nextKey();
-        if (!key)
+        auto pressed = nextKey();
+        if (!pressed)
             return line.empty() ? std::nullopt : std::optional<std::string>(line);
-        if (*key == '\n' || *key == '\r') {
+        if (pressed->sequence)
+            continue; // an arrow or function key is no part of a typed name
+        const std::uint8_t key = pressed->code;
+        if (key == '\n' || key == '\r') {
             // A CR LF pair is one line end; a key after a lone CR is kept for the next read.
-            if (*key == '\r' && console::keyWaiting()) {
+            if (key == '\r' && console::keyWaiting()) {
                 auto next = console::readKey();
                 if (next && *next != '\n')
                     pushback_ = next;
@@ -165,7 +169,7 @@ std::optional<std::string> Installer::readLine()
                 console::write("\n");
             return line;
         }
-        if (echo && (*key == 8 || *key == 127)) {
+        if (echo && (key == 8 || key == 127)) {
             if (!line.empty()) {
                 line.pop_back();
                 console::write("\b \b");
@@ -173,9 +177,9 @@ std::optional<std::string> Installer::readLine()
             }
             continue;
         }
-        line += static_cast<char>(*key);
+        line += static_cast<char>(key);
         if (echo) {
-            console::writeByte(*key);
+            console::writeByte(key);
             console::flush();
         }
     }
@@ -448,7 +452,7 @@ bool Installer::oneDiskette(int& status)
         return false;
     say("More Glyphora diskettes ? (Y,N)");
     auto answer = nextKey();
-    if (!answer || (*answer != 'Y' && *answer != 'y'))
+    if (!answer || answer->sequence || (answer->code != 'Y' && answer->code != 'y'))
         return false;
     say(std::string("Change diskette in drive ") +
         static_cast<char>(std::toupper(static_cast<unsigned char>(gcodir_[0]))));

@@ -7,6 +7,7 @@
 #include "fontinst/outline/OutlineStem.h"
 #include "fontinst/shared/InstallerList.h"
 #include "fontinst/shared/TypefaceDesc.h"
+#include "platform/KeySequence.h"
 
 #include <optional>
 #include <string>
@@ -59,7 +60,7 @@ class Installer : public DosGeneratorHost {
     std::optional<std::string> searchTree(const std::string& dir, int depth, int& budget);
 
     void say(std::string_view line);
-    [[nodiscard]] std::optional<std::uint8_t> nextKey();
+    [[nodiscard]] std::optional<keys::Key> nextKey();
     bool waitKey(); // false for Esc or the end of the input
     [[nodiscard]] std::optional<std::string> readLine();
     bool end();                   // ends the program: always false

@@ -13,6 +13,9 @@
 #include "fontinst/shared/TypefaceDesc.h"
 #include "platform/Dos.h"
 
+#include <optional>
+#include <unordered_map>
+
 namespace karsel::scalable {
 namespace {
 
@@ -62,15 +65,19 @@ int InstallSteps::preCheck(bool international)
     const FileBytes listed = readWholeFile(list);
     if (listed.error) return 5;
     const auto lines = readListFile(listed.bytes);
+    // The first line of each key, as a lookup from the top of the list finds it.
+    std::unordered_map<std::string, std::size_t> byKey;
+    for (std::size_t i = 0; i < lines.size(); ++i) byKey.try_emplace(lines[i].sourceFont, i);
     for (TypefaceEntry& e : pkg_.entries()) {
         if (!e.status) continue;
-        const auto line = findListLine(lines, upperCase(e.skfName));
-        if (!line) {
+        const auto found = byKey.find(upperCase(e.skfName));
+        if (found == byKey.end()) {
             e.status = kPending;
             continue;
         }
-        e.record = scalableRecord(*line);
-        e.subsetName = subsetFontName(line->stem, international_);
+        const ListLine& line = lines[found->second];
+        e.record = scalableRecord(line);
+        e.subsetName = subsetFontName(line.stem, international_);
         // The stem comes from a file and becomes a file name: a listed stem that is not a plain
         // name fails the typeface.
         if (!isPlainFileName(e.subsetName)) fail(e, 2);
@@ -78,7 +85,7 @@ int InstallSteps::preCheck(bool international)
     return 0;
 }
 
-int InstallSteps::registerOne(TypefaceEntry& e)
+int InstallSteps::registerOne(TypefaceEntry& e, Registration& list)
 {
     const FileBytes tdf = readWholeFile(pkg_.locationName(e.tdfName));
     if (tdf.error) {
@@ -86,10 +93,6 @@ int InstallSteps::registerOne(TypefaceEntry& e)
         return 0;
     }
     const ScalableTypeface face = readScalableTypeface(tdf.bytes);
-    const std::string list = pkg_.locationName("SCALINST.DAT");
-    const FileBytes listed = readWholeFile(list);
-    if (listed.error) return 6;
-    const auto lines = readListFile(listed.bytes);
     StemAsker asker;
     asker.ask = [this](std::string_view q) { return ui_.ask(q); };
     asker.say = [this](std::string_view l) { ui_.say(l); };
@@ -100,16 +103,19 @@ int InstallSteps::registerOne(TypefaceEntry& e)
         auto probe = dos::stageOutput(stem);
         return probe.ok();
     };
-    const auto stem = face.complete ? chooseScalableStem(face.shortFace, face.fontForm, lines, asker) : std::nullopt;
+    const auto stem =
+        face.complete ? chooseScalableStem(face.shortFace, face.fontForm, list.stems, asker) : std::nullopt;
     const ListLine line{upperCase(e.skfName), slantLetter(face.italic), weightLetter(face.weight),
                         serifLetter(face.serif), face.fontName, face.shortFace,
-                        nextScalableFontNumber(lines), stem.value_or("")};
+                        nextScalableFontNumber(list.lines), stem.value_or("")};
     const auto text = stem ? formatListLine(line) : std::nullopt;
     if (!text) {
         fail(e, 2);
         return 0;
     }
-    if (!appendListFile(list, *text, ListTrailer::space)) return 6;
+    appendListLine(list.text, *text, ListTrailer::space);
+    list.lines.push_back(line);
+    list.stems.add(*stem);
     e.record = scalableRecord(line);
     e.subsetName = subsetFontName(*stem, international_);
     e.status = kSelected;
@@ -118,11 +124,27 @@ int InstallSteps::registerOne(TypefaceEntry& e)
 
 int InstallSteps::registerPending()
 {
+    // The list is read once and every new line is appended in memory, then the list is written
+    // once: each typeface still sees the lines of those registered before it, and a package of
+    // many typefaces is registered in linear time.
+    const std::string file = pkg_.locationName("SCALINST.DAT");
+    FileBytes listed;
+    bool read = false, appended = false;
+    std::optional<Registration> list;
     for (TypefaceEntry& e : pkg_.entries()) {
         if (e.status != kPending || e.typefaceError) continue;
-        if (const int runError = registerOne(e)) return runError;
+        if (!read) {
+            read = true;
+            listed = readWholeFile(file);
+            if (listed.error) return 6;
+            const auto lines = readListFile(listed.bytes);
+            list.emplace(Registration{std::move(listed.bytes), lines, ScalableStems(lines)});
+        }
+        if (const int runError = registerOne(e, *list)) return runError;
         if (e.typefaceError) removeCopies(e);
+        else appended = true;
     }
+    if (appended && dos::writeStaged(file, list->text)) return 6;
     return 0;
 }
 
@@ -133,9 +155,13 @@ int InstallSteps::subsetOne(const TypefaceEntry& e)
     if (font.error) return font.error == dos::err::fileNotFound || font.error == dos::err::pathNotFound ? 4 : 5;
     // The subsetter begins with the font's first 1024 bytes: a shorter file cannot be read.
     if (font.bytes.size() < kSourceReadBytes) return 5;
-    const FileBytes set = readWholeFile(charSetFile());
-    if (set.error) return 9;
-    const CharSetResult cs = readCharSetFile(set.bytes);
+    // The character-set file is read once for all typefaces.
+    if (!charSet_) {
+        const FileBytes set = readWholeFile(charSetFile());
+        charSet_ = readCharSetFile(set.bytes);
+        if (set.error) charSet_->status = CharSetStatus::notCharSetFile;  // unreadable: no set
+    }
+    const CharSetResult& cs = *charSet_;
     if (cs.status != CharSetStatus::ok) return 9;
     SubsetOptions options;
     options.dropTracks = true;
@@ -175,14 +201,13 @@ int InstallSteps::subsetSelected()
 
 int InstallSteps::addToCatalogue()
 {
-    const std::string catalogue = pkg_.locationName("FONTS.FNX");
-    for (const TypefaceEntry& e : pkg_.entries()) {
-        if (e.status != kSelected) continue;
-        const CatalogueStatus s =
-            updateCatalogue(catalogue, e.record, InsertRule::scalable);
-        if (s != CatalogueStatus::ok) return static_cast<int>(s);
-    }
-    return 0;
+    // Every record goes in after the one before it, and the catalogue is written once.
+    std::vector<CatalogueRecord> records;
+    for (const TypefaceEntry& e : pkg_.entries())
+        if (e.status == kSelected) records.push_back(e.record);
+    if (records.empty()) return 0;
+    const CatalogueStatus s = updateCatalogue(pkg_.locationName("FONTS.FNX"), records, InsertRule::scalable);
+    return s == CatalogueStatus::ok ? 0 : static_cast<int>(s);
 }
 
 }  // namespace karsel::scalable

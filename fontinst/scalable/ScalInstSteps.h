@@ -6,8 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fontinst/scalable/TypefacePackage.h"
+#include "fontinst/shared/CharSetFile.h"
+#include "fontinst/shared/FileStem.h"
+#include "fontinst/shared/InstallerList.h"
 
 namespace karsel::scalable {
 
@@ -33,7 +37,14 @@ public:
 
 private:
     void fail(TypefaceEntry& e, int typefaceError);
-    [[nodiscard]] int registerOne(TypefaceEntry& e);
+    // SCALINST.DAT while typefaces are registered: its bytes with the new lines, its lines, and
+    // the stems in use.
+    struct Registration {
+        Bytes text;
+        std::vector<fontinst::ListLine> lines;
+        fontinst::ScalableStems stems;
+    };
+    [[nodiscard]] int registerOne(TypefaceEntry& e, Registration& list);
     [[nodiscard]] int subsetOne(const TypefaceEntry& e);
     [[nodiscard]] std::string charSetFile() const { return pkg_.locationName(international_ ? "SKFROMA8.FNX" : "SKFASCII.FNX"); }
     void removeCopies(const TypefaceEntry& e);
@@ -41,6 +52,7 @@ private:
     TypefacePackage& pkg_;
     StepUi& ui_;
     bool international_ = false;
+    std::optional<fontinst::CharSetResult> charSet_;  // read at the first subset
 };
 
 }  // namespace karsel::scalable

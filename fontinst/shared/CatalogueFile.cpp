@@ -67,6 +67,11 @@ std::string joinName(std::string_view folder, std::string_view name)
 
 CatalogueStatus updateCatalogue(std::string_view catalogue, const CatalogueRecord& rec, InsertRule rule)
 {
+    return updateCatalogue(catalogue, std::span<const CatalogueRecord>(&rec, 1), rule);
+}
+
+CatalogueStatus updateCatalogue(std::string_view catalogue, std::span<const CatalogueRecord> records, InsertRule rule)
+{
     const auto in = dos::open(catalogue, dos::access::read | dos::access::denyWrite);
     if (!in.ok()) return CatalogueStatus::cannotOpen;
     ScopedHandle source(in.value);
@@ -81,12 +86,18 @@ CatalogueStatus updateCatalogue(std::string_view catalogue, const CatalogueRecor
     Bytes old;
     if (const dos::Error e = readAll(source.get(), kCatalogueMaxSize, old))
         return e == 8 ? CatalogueStatus::noMemory : CatalogueStatus::cannotRead;
-    const CatalogueEdit edit =
-        rule == InsertRule::scalable ? insertScalableRecord(old, rec) : insertOutlineRecord(old, rec);
-    if (edit.status != CatalogueStatus::ok) return edit.status;
-    if (!edit.added) return CatalogueStatus::ok;  // the staged file goes with `out`
+    bool added = false;
+    for (const CatalogueRecord& rec : records) {
+        CatalogueEdit edit =
+            rule == InsertRule::scalable ? insertScalableRecord(old, rec) : insertOutlineRecord(old, rec);
+        if (edit.status != CatalogueStatus::ok) return edit.status;
+        if (!edit.added) continue;
+        old = std::move(edit.file);
+        added = true;
+    }
+    if (!added) return CatalogueStatus::ok;  // the staged file goes with `out`
     (void)source.close();  // the catalogue must be closed before it is replaced
-    const std::span<const Byte> all(edit.file);
+    const std::span<const Byte> all(old);
     const RewriteOutcome o = finishRewrite(out.value, all.first(kCatalogueRecordsAt), all.subspan(kCatalogueRecordsAt));
     if (!o.error) return CatalogueStatus::ok;
     return o.failedPart == 1 ? CatalogueStatus::cannotWriteHeader : CatalogueStatus::cannotUpdate;

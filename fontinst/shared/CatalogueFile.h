@@ -3,6 +3,7 @@
 // put in its place in one step, so the old file stays as it was after any failure.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,10 @@ enum class InsertRule { scalable, outline };
 // identical (equal) record was there, which leaves the file untouched. cannotCreateTemp when
 // the new catalogue cannot be staged.
 [[nodiscard]] CatalogueStatus updateCatalogue(std::string_view catalogue, const CatalogueRecord& rec,
+                                              InsertRule rule);
+// Adds the records one after the other, each to the catalogue as the one before left it, and
+// writes the result once: the catalogue is the old one or the one with every record added.
+[[nodiscard]] CatalogueStatus updateCatalogue(std::string_view catalogue, std::span<const CatalogueRecord> records,
                                               InsertRule rule);
 
 // Appends one line to a list file (see appendListText); false when the file cannot be read or

@@ -7,17 +7,18 @@
 
 namespace karsel::fontinst {
 
-bool stemIsFree(std::span<const ListLine> lines, std::string_view stem)
+ScalableStems::ScalableStems(std::span<const ListLine> lines)
 {
-    const std::string want = upperCase(stem.substr(0, 4));
-    for (const ListLine& l : lines)
-        if (upperCase(std::string_view(l.stem).substr(0, 4)) == want) return false;
-    return true;
+    for (const ListLine& l : lines) add(l.stem);
 }
+
+bool ScalableStems::isFree(std::string_view stem) const { return !used_.contains(upperCase(stem.substr(0, 4))); }
+
+void ScalableStems::add(std::string_view stem) { used_.insert(upperCase(stem.substr(0, 4))); }
 
 namespace {
 
-std::optional<std::string> askForStem(std::span<const ListLine> lines, const StemAsker& asker)
+std::optional<std::string> askForStem(const ScalableStems& used, const StemAsker& asker)
 {
     if (!asker.ask) return std::nullopt;
     for (;;) {
@@ -27,7 +28,7 @@ std::optional<std::string> askForStem(std::span<const ListLine> lines, const Ste
         const std::string_view answer = trimBlanks(*typed);
         const std::string stem = upperCase(answer.substr(0, std::min(answer.find_first_of(" \t"), answer.size())).substr(0, 4));
         // The typed text becomes a file name: only a plain name is tried.
-        if (isPlainFileName(stem) && stem.find('.') == std::string::npos && stemIsFree(lines, stem) &&
+        if (isPlainFileName(stem) && stem.find('.') == std::string::npos && used.isFree(stem) &&
             asker.canCreate && asker.canCreate(stem))
             return stem;
         if (asker.say) asker.say(kStemUsed);
@@ -37,16 +38,16 @@ std::optional<std::string> askForStem(std::span<const ListLine> lines, const Ste
 }  // namespace
 
 std::optional<std::string> chooseScalableStem(std::string_view shortFace, std::string_view fontForm,
-                                              std::span<const ListLine> lines, const StemAsker& asker)
+                                              const ScalableStems& used, const StemAsker& asker)
 {
     const std::string base = upperCase(shortFace.substr(0, 2)) + upperCase(fontForm.substr(0, 1));
     if (base.empty() || !isPlainFileName(base + "0") || base.find('.') != std::string::npos) return std::nullopt;
     constexpr std::string_view kRunning = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     for (const char c : kRunning) {
         const std::string candidate = base + c;
-        if (stemIsFree(lines, candidate)) return candidate;
+        if (used.isFree(candidate)) return candidate;
     }
-    return askForStem(lines, asker);
+    return askForStem(used, asker);
 }
 
 std::string subsetFontName(std::string_view stem, bool international)

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "fontinst/shared/InstallerList.h"
 
@@ -28,13 +29,22 @@ struct StemAsker {
     std::function<bool(std::string_view name)> canCreate;
 };
 
-// True when no line of the list uses stem (first four characters of field 8, case ignored).
-[[nodiscard]] bool stemIsFree(std::span<const ListLine> lines, std::string_view stem);
+// The stems in use: the first four characters of field 8 of every list line, case ignored.
+class ScalableStems {
+public:
+    explicit ScalableStems(std::span<const ListLine> lines);
+    // True when no line uses stem (its first four characters, case ignored).
+    [[nodiscard]] bool isFree(std::string_view stem) const;
+    void add(std::string_view stem);
+
+private:
+    std::unordered_set<std::string> used_;
+};
 
 // The stem for a new typeface, in upper case; nothing when the candidates are used up and the
 // asker gives no usable answer, or when the description's names give no plain file name.
 [[nodiscard]] std::optional<std::string> chooseScalableStem(std::string_view shortFace, std::string_view fontForm,
-                                                            std::span<const ListLine> lines, const StemAsker& asker);
+                                                            const ScalableStems& used, const StemAsker& asker);
 
 // Subset font file name of a stem: ".SKO" for the ASCII set, ".SKR" for the international one.
 [[nodiscard]] std::string subsetFontName(std::string_view stem, bool international);

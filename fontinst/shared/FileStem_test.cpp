@@ -20,12 +20,12 @@ constexpr std::string_view kAll = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 TEST(FileStem, RunningCharacter)
 {
     const StemAsker none;
-    EXPECT_EQ(chooseScalableStem("Ve", "Roman", {}, none).value_or(""), "VER0");
-    EXPECT_EQ(chooseScalableStem("Ve", "Roman", linesWithStems("ver", "0123456789"), none).value_or(""), "VERA");
-    EXPECT_EQ(chooseScalableStem("V", "italic", {}, none).value_or(""), "VI0");
+    EXPECT_EQ(chooseScalableStem("Ve", "Roman", ScalableStems({}), none).value_or(""), "VER0");
+    EXPECT_EQ(chooseScalableStem("Ve", "Roman", ScalableStems(linesWithStems("ver", "0123456789")), none).value_or(""), "VERA");
+    EXPECT_EQ(chooseScalableStem("V", "italic", ScalableStems({}), none).value_or(""), "VI0");
     // Stems from files become file names: names that are not plain are refused.
-    EXPECT_FALSE(chooseScalableStem("..", "x", {}, none));
-    EXPECT_FALSE(chooseScalableStem("a\\", "x", {}, none));
+    EXPECT_FALSE(chooseScalableStem("..", "x", ScalableStems({}), none));
+    EXPECT_FALSE(chooseScalableStem("a\\", "x", ScalableStems({}), none));
     EXPECT_EQ(subsetFontName("VERA", false), "VERA.SKO");
     EXPECT_EQ(subsetFontName("VERA", true), "VERA.SKR");
 }
@@ -50,7 +50,7 @@ TEST(FileStem, TypedStemWhenAllAreUsed)
         probed.emplace_back(n);
         return true;
     };
-    EXPECT_EQ(chooseScalableStem("Ve", "Roman", lines, asker).value_or(""), "AB");
+    EXPECT_EQ(chooseScalableStem("Ve", "Roman", ScalableStems(lines), asker).value_or(""), "AB");
     EXPECT_EQ(questions.size(), 4u);
     EXPECT_EQ(questions[0], "Input outline file name (less than 4 characters)  ");
     EXPECT_EQ(said, std::vector<std::string>(3, "The name is already used, try again"));
@@ -59,8 +59,8 @@ TEST(FileStem, TypedStemWhenAllAreUsed)
     // A stem that cannot be created is refused too; no answer at all ends without a stem.
     answers = {"zzzz"};
     asker.canCreate = [](std::string_view) { return false; };
-    EXPECT_FALSE(chooseScalableStem("Ve", "Roman", lines, asker));
-    EXPECT_FALSE(chooseScalableStem("Ve", "Roman", lines, StemAsker{}));
+    EXPECT_FALSE(chooseScalableStem("Ve", "Roman", ScalableStems(lines), asker));
+    EXPECT_FALSE(chooseScalableStem("Ve", "Roman", ScalableStems(lines), StemAsker{}));
 }
 
 }  // namespace

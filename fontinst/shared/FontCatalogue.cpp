@@ -29,6 +29,17 @@ CatalogueRecord recordAt(const Scan& s, std::size_t i)
         s.file.subspan(kCatalogueRecordsAt + i * kCatalogueRecordSize).first<kCatalogueRecordSize>());
 }
 
+// Kind and number of record i, read in place: a scan over many records decodes only the few
+// it has to compare whole.
+std::uint16_t kindAt(const Scan& s, std::size_t i)
+{
+    return loadLE16(s.file.data() + kCatalogueRecordsAt + i * kCatalogueRecordSize + 20);
+}
+std::int16_t numberAt(const Scan& s, std::size_t i)
+{
+    return static_cast<std::int16_t>(loadLE16(s.file.data() + kCatalogueRecordsAt + i * kCatalogueRecordSize + 22));
+}
+
 // The new catalogue: the old bytes with rec put before record `at` (or none) and the count raised.
 CatalogueEdit spliced(const Scan& s, std::size_t at, const CatalogueRecord& rec)
 {
@@ -109,13 +120,13 @@ CatalogueEdit insertScalableRecord(std::span<const Byte> catalogue, const Catalo
     if (!scan(catalogue, s)) return failed(CatalogueStatus::cannotRead);
     bool sameNumberSeen = false;
     for (std::size_t i = 0; i < s.records; ++i) {
-        const CatalogueRecord q = recordAt(s, i);
-        const bool sameNumber = q.kind == rec.kind && q.number == rec.number;
-        if (q.kind != kScalableKind || (!sameNumber && sameNumberSeen)) {
+        const std::uint16_t kind = kindAt(s, i);
+        const bool sameNumber = kind == rec.kind && numberAt(s, i) == rec.number;
+        if (kind != kScalableKind || (!sameNumber && sameNumberSeen)) {
             if (s.count == 0xFFFF) return failed(CatalogueStatus::cannotUpdate);
             return spliced(s, i, rec);
         }
-        if (sameNumber && identicalRecords(q, rec)) return unchanged(s);
+        if (sameNumber && identicalRecords(recordAt(s, i), rec)) return unchanged(s);
         sameNumberSeen = sameNumberSeen || sameNumber;
     }
     // The kind-6 run reaches the end of the file: there is no place for the record.

@@ -82,18 +82,25 @@ std::optional<std::string> formatListLine(const ListLine& l)
            '|' + std::to_string(l.number) + '|' + l.stem;
 }
 
-Bytes appendListText(std::span<const Byte> file, std::string_view line, ListTrailer trailer)
+void appendListLine(Bytes& out, std::string_view line, ListTrailer trailer)
 {
     // The text ends at the first Ctrl-Z: the line goes there, so that readers see it. Without
     // one, a trailing space that an installer left after a line end is overwritten.
-    const auto ctrlZ = std::find(file.begin(), file.end(), kCtrlZ);
-    Bytes out(file.begin(), ctrlZ);
-    const bool spaceTrailer = ctrlZ == file.end() && !out.empty() && out.back() == ' ' &&
-                              (out.size() == 1 || out[out.size() - 2] == '\n');
+    const auto ctrlZ = std::find(out.begin(), out.end(), kCtrlZ);
+    const bool cut = ctrlZ != out.end();
+    out.erase(ctrlZ, out.end());
+    const bool spaceTrailer =
+        !cut && !out.empty() && out.back() == ' ' && (out.size() == 1 || out[out.size() - 2] == '\n');
     if (spaceTrailer) out.pop_back();
     if (!out.empty() && out.back() != '\n') out.insert(out.end(), {'\r', '\n'});
     out.insert(out.end(), line.begin(), line.end());
     out.insert(out.end(), {'\r', '\n', static_cast<Byte>(trailer)});
+}
+
+Bytes appendListText(std::span<const Byte> file, std::string_view line, ListTrailer trailer)
+{
+    Bytes out(file.begin(), file.end());
+    appendListLine(out, line, trailer);
     return out;
 }
 

@@ -48,6 +48,8 @@ enum class ListTrailer : Byte { space = ' ', ctrlZ = 0x1A };
 // A kept text whose last line has no line end gets CR LF first; the line is followed by CR LF
 // and the trailer.
 [[nodiscard]] Bytes appendListText(std::span<const Byte> file, std::string_view line, ListTrailer trailer);
+// The same append on a list held in memory, in place (many lines in a row stay linear).
+void appendListLine(Bytes& file, std::string_view line, ListTrailer trailer);
 
 // Highest field 7 value, or nothing for a list without lines.
 [[nodiscard]] std::optional<int> highestFontNumber(std::span<const ListLine> lines);

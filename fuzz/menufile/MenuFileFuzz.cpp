@@ -1,27 +1,49 @@
 // Fuzz target for seed menu files: the container, the header and defaults, tree selection,
-// menu and string reads, the sentence lookups and the MenuSpec writer over arbitrary bytes.
+// menu and string reads, the sentence lookups and the MenuSpec writer over arbitrary bytes;
+// the text written stays within what the reader can hold.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
+#include "menutool/MenuSpecReader.h"
 #include "menutool/MenuSpecWriter.h"
 #include "menutool/SAMUIFile.h"
 #include "menutool/SAMenuUI.h"
 
 namespace {
 
-// Keeps the text short: a seed whose menus link to one another many times over makes a text
-// that grows with every path through it.
-class BoundedOutput final : public karsel::menutool::SpecOutput {
+using karsel::menutool::MenuSpecReader;
+
+// The most a pick's two lines can take (indentation of 251 menus, a 255-character name and
+// description, the widest sentence of two 255-character names) and a menu's two lines.
+constexpr std::size_t kMaxDepth = MenuSpecReader::kMaxMenus;
+constexpr std::size_t kMaxPickBytes = (kMaxDepth + 1 + 255 + 2 + 24 + 4 + 4 + 5 + 4 + 515 + 2) +
+                                      (kMaxDepth + 5 + 257 + 2);
+constexpr std::size_t kMaxMenuBytes = 2 * (kMaxDepth + 3);
+constexpr std::size_t kMaxText = MenuSpecReader::kMaxMenus * kMaxMenuBytes + MenuSpecReader::kMaxTreePicks * kMaxPickBytes;
+
+// Keeps the whole text; a seed whose menus share submenus must not make it grow past what
+// the reader could hold.
+class CheckedOutput final : public karsel::menutool::SpecOutput {
   public:
     bool write(std::string_view text) override
     {
-        written_ += text.size();
-        return written_ < 64 * 1024;
+        text_.append(text);
+        if (text_.size() > kMaxText)
+            std::abort();
+        return true;
     }
+    void menuStarted(std::uint16_t) override
+    {
+        if (++menus_ > MenuSpecReader::kMaxMenus)
+            std::abort();
+    }
+    [[nodiscard]] const std::string& text() const { return text_; }
 
   private:
-    std::size_t written_ = 0;
+    std::string text_;
+    unsigned menus_ = 0;
 };
 
 } // namespace
@@ -35,8 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     SeedMenu seed(source, parts->header, GlblDefault(parts->defaults));
     seed.selectTree(kWantedTreeId);
-    BoundedOutput out;
-    (void)writeMenuSpec(seed, out);
+    CheckedOutput out;
+    const WriteOutcome outcome = writeMenuSpec(seed, out);
+    // A text written whole is one that the reader does not find too complex.
+    if (outcome == WriteOutcome::written) {
+        MenuSpecReader reader(karsel::asBytes(out.text()), [](std::string_view, std::string_view) { return std::uint16_t{1}; }, 1);
+        if (reader.readTree() == MenuSpecReader::Outcome::Failed && reader.report().find(kTooComplex) != std::string::npos)
+            std::abort();
+    }
     (void)nameToKey(seed, "Basics", "");
     (void)keyToTemplate(seed, 0x1234);
     return 0;

@@ -48,6 +48,10 @@ expect() {
 
 case_requests() {
     local p
+    # Every program the build makes is in one of the two lists, so a new one gets these cases.
+    for p in "$BIN"/*; do
+        [[ " $programs $tools " == *" ${p##*/} "* ]] || fail "${p##*/} is in neither list of this test"
+    done
     for p in $programs $tools; do
         run "$BIN/$p" --help
         expect "$p --help" 0 "$(usage_start "$p")" ""
@@ -64,6 +68,8 @@ case_requests() {
         expect "$p without arguments" 2 "" "$(usage_start "$p")"
         run "$BIN/$p" a b c d e
         expect "$p with five words" 2 "" "$(usage_start "$p")"
+        run "$BIN/$p" --no-such-option file
+        expect "$p --no-such-option file" 2 "" "$(usage_start "$p")"
     done
     # The programs keep their own command lines: a request word among other words, or -h, is a
     # name as before; "?" still asks outlinst for its usage.

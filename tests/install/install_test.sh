@@ -2,7 +2,8 @@
 # install_test.sh BUILD SOURCE [CFLAGS]: installs BUILD into a scratch prefix, then uses only
 # what was installed: a C host built through pkg-config (and one through find_package, with
 # the shared and the static library) saves a worksheet, and the installed wrpdump reads it
-# back unchanged. Every program of the build is installed with its man page; every page renders.
+# back unchanged (and the host itself through the reading entry). Every program of the build
+# is installed with its man page; every page renders.
 set -euo pipefail
 build=$1 source=$2 cflags=${3:-}
 scratch=$(mktemp -d)

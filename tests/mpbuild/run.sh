@@ -131,5 +131,26 @@ stale_target)
     expect 'Making .MP on path: out\r\nFrom: karsel.mu\r\nDone\r\n'
     cmp -s clean/KARSEL.MP out/KARSEL.MP || fail "a clean run over the old .MP differs from a fresh one"
     ;;
+long_paths)
+    # A path over 64 characters to a file or folder that exists, and a command line over 126
+    # characters cut inside a path: messages 5 and 6 with the path whole, then the limit
+    # passed; no .MP is made anywhere.
+    deep=$(printf 'd%.0s' $(seq 61))
+    mkdir -p "$deep/out" && cp karsel.mu "$deep/"
+    name='Name too long: at most 64 characters\r\n'
+    "$BIN/mpbuild" "$deep/karsel.mu" > screen.txt
+    expect "Making .MP on path: \r\nFrom: $deep/karsel.mu\r\nError: .MP not made. Error with path: $deep/karsel.mu\r\nFile status=3\r\n$name"
+    "$BIN/mpbuild" karsel.mu "$deep/out" > screen.txt
+    expect "Making .MP on path: $deep/out\r\nFrom: karsel.mu\r\nError: .MP not made. Error with path: $deep/out\r\nFile status=3\r\n$name"
+    tail='Command line too long: at most 126 characters\r\n'
+    # Both paths fit their fields (64 and 62 characters) but not the tail (127).
+    d54=$(printf 'e%.0s' $(seq 54)); mkdir -p "$d54/out4567" && cp karsel.mu "$d54/"
+    "$BIN/mpbuild" "$d54/karsel.mu" "$d54/out4567" > screen.txt
+    expect "Making .MP on path: $d54/out4567\r\nFrom: $d54/karsel.mu\r\nError: .MP not made. Error with path: $d54/out4567\r\nFile status=3\r\n$tail"
+    [ -z "$(find . -iname '*.mp')" ] || fail "a .MP was made: $(find . -iname '*.mp')"
+    # Run from the folder, the same files are in reach.
+    (cd "$deep" && "$BIN/mpbuild" karsel.mu out > ../screen.txt)
+    expect 'Making .MP on path: out\r\nFrom: karsel.mu\r\nDone\r\n'
+    ;;
 *) fail "unknown case $case_name" ;;
 esac

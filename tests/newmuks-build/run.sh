@@ -151,6 +151,14 @@ no_spec)
     "$BIN/newmuks" seed.mu missing.txt ? > screen.txt
     printf 'Cannot open: missing.txt\r\n' > expected.txt
     expect_bytes expected.txt screen.txt "missing spec file"
+    # A spec file whose open or read fails is one that cannot be opened, never a text cut
+    # short (which would give "Unexpected end of file", or nothing at all).
+    printf 'Cannot open: TREE.TXT\r\n' > expected.txt
+    for fault in open:1 read:1=0 seek:1; do
+        KARSEL_FAULT="$fault@TREE.TXT" "$BIN/newmuks" seed.mu TREE.TXT new.mu > screen.txt
+        expect_bytes expected.txt screen.txt "spec file under $fault"
+        ! ls | grep -qi '^new\.mu$' || fail "a new menu file from a spec file under $fault"
+    done
     # A seed that cannot be opened is reported before the spec file is looked at.
     "$BIN/newmuks" nosuch.dat missing.txt new.mu > screen.txt
     printf 'Cannot open: nosuch.MU\r\n' > expected.txt
@@ -172,8 +180,36 @@ faults)
         expect_bytes expected.txt <(no_progress screen.txt) "message under fault $fault"
         ! ls | grep -qi '^new\.mu$' || fail "a new menu file is left under fault $fault"
     done
-    # A seed read that comes short while copying: the same.
-    KARSEL_FAULT="read:1+=7@SEED.MU" "$BIN/newmuks" seed.mu TREE.TXT new.mu > screen.txt || true
+    # A seek or read of the seed that fails, at every position of a clean run: check mode is
+    # quiet or says "Cannot open:" with the seed name; build mode makes the same file as a
+    # clean run or says so and leaves no menu file.
+    "$BIN/newmuks" seed.mu TREE.TXT clean.mu > /dev/null
+    KARSEL_FAULT_TRACE="$WORK/trace.txt" "$BIN/newmuks" seed.mu TREE.TXT new.mu > /dev/null
+    rm -f NEW.MU
+    printf 'Cannot open: seed.MU\r\n' > expected.txt
+    failed=0
+    for op in seek read; do
+        count=$(grep -c "^$op seed.mu$" trace.txt)
+        for ((i = 1; i <= count; i++)); do
+            KARSEL_FAULT="$op:$i@seed.mu" "$BIN/newmuks" seed.mu TREE.TXT ? > screen.txt
+            if [ -n "$(no_progress screen.txt)" ]; then
+                expect_bytes expected.txt <(no_progress screen.txt) "check mode under $op:$i"
+            fi
+            KARSEL_FAULT="$op:$i@seed.mu" "$BIN/newmuks" seed.mu TREE.TXT new.mu > screen.txt
+            if ls | grep -qi '^new\.mu$'; then
+                expect_bytes CLEAN.MU NEW.MU "new menu file under $op:$i"
+                [ -z "$(no_progress screen.txt)" ] || fail "a message with a whole menu file under $op:$i"
+                rm -f NEW.MU
+            else
+                expect_bytes expected.txt <(no_progress screen.txt) "build mode under $op:$i"
+                failed=$((failed + 1))
+            fi
+        done
+    done
+    [ "$failed" -ge 8 ] || fail "only $failed fault positions failed the run"
+    # A seed read that comes short while the seed is copied into the new file.
+    KARSEL_FAULT="read:1+=7@SEED.MU" "$BIN/newmuks" seed.mu TREE.TXT new.mu > screen.txt
+    expect_bytes expected.txt <(no_progress screen.txt) "a short seed read"
     ! ls | grep -qi '^new\.mu$' || fail "a new menu file is left after a short seed read"
     ;;
 *)

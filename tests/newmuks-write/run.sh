@@ -79,6 +79,75 @@ write_error)
     expect_bytes expected.txt screen.txt "write error report over an old file"
     [ "$(cat SPEC.TXT)" = "old text" ] || fail "old text changed"
     ;;
+seed_read_faults)
+    # A seek or read of the seed that fails, at every position of a clean run: the text is
+    # written whole, or the run ends with "Cannot open:" and the seed name and the old text
+    # stays as it was, never an empty or partial tree.
+    KARSEL_FAULT_TRACE="$WORK/trace.txt" "$BIN/newmuks" karsel.mu clean.txt > /dev/null
+    failed=0
+    for op in seek read; do
+        count=$(grep -c "^$op karsel.mu$" trace.txt)
+        for ((i = 1; i <= count; i++)); do
+            echo "old text" > SPEC.TXT
+            KARSEL_FAULT="$op:$i@karsel.mu" "$BIN/newmuks" karsel.mu spec.txt > screen.txt
+            if [ "$(cat SPEC.TXT)" != "old text" ]; then
+                expect_bytes "$GOLDEN" SPEC.TXT "text under $op:$i"
+                [ -z "$(sed -e 's/[|/\\-]\x08//g' screen.txt)" ] || fail "message under $op:$i with a whole text"
+            else
+                printf 'Cannot open: karsel.MU\r\n' > expected.txt
+                expect_bytes expected.txt <(sed -e 's/[|/\\-]\x08//g' screen.txt) "message under $op:$i"
+                failed=$((failed + 1))
+            fi
+        done
+    done
+    [ "$failed" -ge 8 ] || fail "only $failed fault positions failed the run"
+    # On the screen the text stops where the read failed and the message follows it: a seed of
+    # 60 KB of descriptions, so that its strings are read while the text is written.
+    { echo "tree 700"; echo "menu"
+      for m in $(seq 15); do echo "pick \"Menu$m\" sub $m"; done
+      for m in $(seq 15); do
+          echo "menu"
+          for p in $(seq 16); do echo "pick \"P$m-$p\" desc \"$(printf "d$m-$p %.0s" $(seq 40))\""; done
+      done; } > big.mudesc
+    "$BIN/mkmenu" big.mudesc big.mu
+    "$BIN/newmuks" big.mu > clean.txt
+    KARSEL_FAULT_TRACE="$WORK/big.trace" "$BIN/newmuks" big.mu > /dev/null
+    last=$(grep -c '^read big.mu$' big.trace)
+    KARSEL_FAULT="read:$last@big.mu" "$BIN/newmuks" big.mu > screen.txt
+    tail -c 21 screen.txt > got.txt
+    printf 'Cannot open: big.MU\r\n' > expected.txt
+    expect_bytes expected.txt got.txt "screen message"
+    head -c $(($(stat -c %s screen.txt) - 21)) screen.txt > got.txt
+    [ "$(stat -c %s got.txt)" -gt 1000 ] || fail "the text before the message is too short"
+    expect_bytes got.txt <(head -c "$(stat -c %s got.txt)" clean.txt) "the screen text before the message"
+    cmp -s got.txt clean.txt && fail "the whole text came before the message"
+    # The seed fault of a stress run: the old text of that name is not replaced by an empty tree.
+    "$BIN/mkmenu" "$SRC/tests/newmuks-build/seed.mudesc" seed.mu
+    "$BIN/newmuks" seed.mu TREE.TXT > /dev/null
+    cp TREE.TXT clean.txt
+    KARSEL_FAULT=seek:5@seed.mu "$BIN/newmuks" seed.mu tree.txt > screen.txt
+    printf 'Cannot open: seed.MU\r\n' > expected.txt
+    expect_bytes expected.txt <(sed -e 's/[|/\\-]\x08//g' screen.txt) "message for seek:5"
+    expect_bytes clean.txt TREE.TXT "the old text after a failed seed seek"
+    ;;
+too_complex)
+    # A 4 KB seed whose 41 menus each lead twice to the next: every path would be written, 2^41
+    # picks. The text stops at the 252nd menu, which the reader could not hold, with the
+    # reader's message, and no text is kept (an old one stays); on the screen it stops the same
+    # way.
+    "$BIN/mkmenu" "$SRC/tests/cases/menu/dag40/dag40.mudesc" dag40.mu
+    timeout 20 "$BIN/newmuks" dag40.mu dag.txt > screen.txt || fail "still writing after 20 s"
+    printf 'OUT OF MEMORY,  Menu too complex dag40.MU\r\n' > expected.txt
+    expect_bytes expected.txt <(sed -e 's/[|/\\-]\x08//g' screen.txt) "message in a file"
+    [ "$(grep -o $'\b' screen.txt | wc -l)" = 251 ] || fail "not one progress character per menu written"
+    no_text_kept dag.txt "a tree too complex"
+    echo "old text" > DAG.TXT
+    timeout 20 "$BIN/newmuks" dag40.mu dag.txt > screen.txt || fail "still writing after 20 s"
+    [ "$(cat DAG.TXT)" = "old text" ] || fail "the old text changed"
+    timeout 20 "$BIN/newmuks" dag40.mu > screen.txt || fail "still writing to the screen after 20 s"
+    [ "$(grep -c $'^ *(\r$' screen.txt)" = 251 ] || fail "not 251 menus on the screen"
+    [ "$(tail -n 1 screen.txt)" = $'OUT OF MEMORY,  Menu too complex dag40.MU\r' ] || fail "no message after the screen text"
+    ;;
 question_spec)
     # A "?" in second place is a spec file name like any other (write mode, not check mode);
     # DOS refuses the name, so the text comes on the screen.

@@ -50,6 +50,26 @@ spec_name)
     [ -s SPEC.BAK ] && [ "$(cat SPEC.BAK)" != old ] || { echo "SPEC.BAK not written"; exit 1; }
     [ -z "$(ls | grep -iv '^got\|^want\|^spec.bak$\|^seed.mu$')" ] || { echo "another file was made"; ls; exit 1; }
     ;;
+long_names)
+    # A name over 64 characters for a file that exists, and a command line over 126 characters
+    # cut inside a name: the program's own message with the name whole, then the limit passed;
+    # nothing is made.
+    "$KARSEL_BUILD_DIR/bin/mkmenu" "$KARSEL_SOURCE_DIR/demo/karsel.mudesc" karsel.mu
+    deep=$(printf 'd%.0s' $(seq 60))
+    mkdir "$deep" && cp karsel.mu "$deep/" && printf '(\r\n"x"\r\n)\r\n' > "$deep/spec.txt"
+    name='Name too long: at most 64 characters\r\n'
+    expect_output "Cannot open: $deep/karsel.mu\\r\\n$name" "$deep/karsel.mu"
+    expect_output "Cannot create: $deep/spec.txt\\r\\n$name" karsel.mu "$deep/spec.txt"
+    expect_output "Cannot open: $deep/spec.txt\\r\\n$name" karsel.mu "$deep/spec.txt" '?'
+    expect_output "Cannot create: $deep/new.mu\\r\\n$name" karsel.mu spec.txt "$deep/new.mu"
+    tail='Command line too long: at most 126 characters\r\n'
+    d50=$(printf 'e%.0s' $(seq 50)); mkdir "$d50"
+    expect_output "Cannot create: $d50/new.mu\\r\\n$tail" karsel.mu "$d50/spec.txt" "$d50/new.mu"
+    # Only a word that newmuks ignores is cut: the line alone.
+    expect_output "$tail" karsel.mu spec.txt new.mu "$deep$deep"
+    [ -z "$(ls | grep -iv '^got\|^want\|^karsel.mu$\|^d\|^e')" ] && [ -z "$(ls "$d50")" ] ||
+        { echo "a file was made"; ls; exit 1; }
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

@@ -325,6 +325,40 @@ reinstall_faults)
         if ls inst | grep -q 'karsel-staged'; then fail "$rule: staged font left"; fi
     done
     ;;
+large_package)
+    # A package of 120 typefaces: every one is registered in package order with its own stem and
+    # number, subset and catalogued; tfp.cfg is read a fixed number of times, not once per entry;
+    # a second run finds every typeface listed and adds nothing.
+    awk -v n=120 -f "$DATA/many.awk" > many.pkg
+    "$BIN/mkpkg" many.pkg big > /dev/null
+    rm -rf inst && cp -r big/host inst
+    set +e
+    KARSEL_FAULT_TRACE="$WORK/trace.txt" "$BIN/scalinst" "-b=$WORK/big/merged,ascii,$WORK/inst" > screen.txt
+    status=$?
+    set -e
+    expect_exit $status 0
+    opens=$(grep -c '^open tfp.cfg$' trace.txt || true)
+    [ "$opens" -le 3 ] || fail "tfp.cfg opened $opens times"
+    awk -v n=120 'BEGIN {
+        d = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+        for (i = 0; i < n; i++)
+            printf "F%05d.SKF|R|M|N|Face%d|%s%sface|%d|%s%s%s0\r\n", i, i, substr(d, int(i / 1296) % 36 + 1, 1),
+                substr(d, int(i / 36) % 36 + 1, 1), 700 + 10 * i, substr(d, int(i / 1296) % 36 + 1, 1),
+                substr(d, int(i / 36) % 36 + 1, 1), substr(d, i % 36 + 1, 1)
+        printf " "
+    }' > want.dat
+    # The host's list was a lone Ctrl-Z: the lines go where its text ends.
+    expect_file want.dat inst/SCALINST.DAT "SCALINST.DAT"
+    [ "$(ls inst | grep -c '\.SKO$')" = 120 ] || fail "$(ls inst | grep -c '\.SKO$') subset fonts"
+    "$BIN/fnxdump" inst/FONTS.FNX > fnx.txt
+    [ "$(grep -c '^kind=6 ' fnx.txt)" = 120 ] || fail "catalogue: $(head -3 fnx.txt)"
+    contains fnx.txt 'kind=6 number=1890 flags=0x0000 name="03face" file="03B0\0\0\0\0"'
+    cp inst/SCALINST.DAT inst/FONTS.FNX .
+    batch "$WORK/big/merged,ascii,$WORK/inst"
+    expect_exit $status 0
+    cmp -s SCALINST.DAT inst/SCALINST.DAT || fail "second run changed SCALINST.DAT"
+    cmp -s FONTS.FNX inst/FONTS.FNX || fail "second run changed FONTS.FNX"
+    ;;
 bad_tfp)
     # A file name in tfp.cfg with a directory part is refused (status 11): nothing outside the
     # package is read and nothing outside the location is written.

@@ -5,6 +5,7 @@
 #include "platform/TestFolder.h"
 #include "wrpcodec/HostFiles.h"
 
+#include <set>
 #include <string>
 
 using namespace karsel;
@@ -278,4 +279,47 @@ TEST(Engine, FinishAfterAFailedHeaderNeverWritesOverTheFileStart)
     EXPECT_EQ(fresh.engine->call(WRP_PUT_RECORD, sampleRecords().data()), Signal::Success);
     EXPECT_EQ(fresh.end(), Signal::Failure);
     EXPECT_TRUE(fresh.file.bytes.empty());
+}
+
+// Opaque records of length 0 and empty texts write no bits of their own at any pending-bit
+// state; worksheets full of them come back whole.
+TEST(Engine, EmptyGroupsAtEveryPendingBitStateRoundTrip)
+{
+    ByteWriter w;
+    for (unsigned k = 0; k < 64; ++k) {
+        // Letters of 4 and 8 bits and a run marker move the pending bits on.
+        mk::textRecord(w, 37, std::string(k % 5, 'e') + std::string(k % 3, 'x') + (k % 4 ? "" : "ooooooo"));
+        if (k % 3 == 0)
+            mk::integerCell(w, 0xFF, 0, static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(k * 37));
+        mk::record(w, 2, {});
+        mk::textRecord(w, 38, "");
+    }
+    mk::record(w, mk::kEndRecord, {});
+    const Bytes records = w.take();
+
+    // The pending bits where each empty group starts: after 3 + 8 + 8 bits of an opaque
+    // record's head, after 3 + 8 + 11 bits of a text record's head.
+    MemoryFile file;
+    DosTarget target;
+    target.services = file.services();
+    OutputWriter out;
+    out.reset(target, {}, 0);
+    Compressor compressor;
+    compressor.reset({});
+    std::set<unsigned> opaqueStates, textStates;
+    const RecordFileCheck check = checkRecordFile(records);
+    for (std::size_t i = 0; i < check.count(); ++i) {
+        const std::span<const Byte> r = check.record(i);
+        const std::uint16_t type = loadLE16(r.data());
+        if (type == 2)
+            opaqueStates.insert((out.pendingBits() + 19) % 16);
+        if (type == 38)
+            textStates.insert((out.pendingBits() + 22) % 16);
+        compressor.code(type, r.subspan(4), out);
+    }
+    EXPECT_EQ(opaqueStates.size(), 16u);
+    EXPECT_EQ(textStates.size(), 16u);
+
+    for (const Settings& s : {Settings{}, Settings{0, 0, true, "pw"}})
+        EXPECT_EQ(wrpdump::toRecordFile(decode(compress(records, s), s.password).records), records);
 }

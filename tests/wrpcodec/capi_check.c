@@ -1,5 +1,6 @@
 /* The engine through its C header and shared library only, as a host written in C would use
- * it: the worked example's four records into a file in memory, checked byte for byte. */
+ * it: the worked example's four records into a file in memory, checked byte for byte, then
+ * read back. */
 #include "wrpcodec/wrpcodec.h"
 
 #include <stdio.h>
@@ -29,6 +30,23 @@ static uint16_t mem_seek(void* context, uint16_t handle, uint8_t origin, int32_t
     (void)handle;
     position = (uint32_t)((origin == 0 ? 0 : origin == 1 ? (int32_t)position : (int32_t)size) + offset);
     *at = position;
+    return 0;
+}
+
+/* Compares each record read back with the record that was saved. */
+struct ReadBack {
+    const unsigned char (*records)[40];
+    int count;
+    int same;
+};
+
+static int compare_record(void* context, uint16_t type, const uint8_t* data, uint16_t length)
+{
+    struct ReadBack* back = context;
+    const unsigned char* want = back->records[back->count++];
+    if (back->count <= 4 && type == (want[0] | want[1] << 8) && length == (want[2] | want[3] << 8) &&
+        memcmp(data, want + 4, length) == 0)
+        ++back->same;
     return 0;
 }
 
@@ -63,6 +81,22 @@ int main(void)
         puts("the engine wrote other bytes");
         return 1;
     }
-    puts("the C interface wrote the expected file");
+    {
+        /* The file reads back to the four records; cut short, it is refused with a reason. */
+        struct ReadBack back = {records, 0, 0};
+        WrpReadInfo info;
+        if (wrp_read_worksheet(file, size, NULL, 0, compare_record, &back, &info) != WRP_READ_OK ||
+            back.count != 4 || back.same != 4 || info.record_count != 4) {
+            printf("the file read back as other records: %s\n", info.reason);
+            return 1;
+        }
+        back.count = back.same = 0;
+        if (wrp_read_worksheet(file, 60, NULL, 0, compare_record, &back, &info) != WRP_READ_DAMAGED ||
+            info.reason[0] == 0 || back.count != 0) {
+            puts("a cut file was not refused");
+            return 1;
+        }
+    }
+    puts("the C interface wrote the expected file and read it back");
     return 0;
 }

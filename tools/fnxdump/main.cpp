@@ -57,4 +57,4 @@ int dump(int argc, char** argv)
 
 }  // namespace
 
-int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "fnxdump", kUsage, dump); }
+int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "fnxdump", kUsage, dump, {{"--any-kind"}}); }

@@ -65,4 +65,4 @@ int dump(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv) { return tool::run(argc, argv, "gcodump", kUsage, dump); }
+int main(int argc, char** argv) { return tool::run(argc, argv, "gcodump", kUsage, dump, {{"--char", true}, {"--no-header"}, {"--no-programs"}}); }

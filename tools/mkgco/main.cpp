@@ -49,5 +49,5 @@ int main(int argc, char** argv)
     static const std::string usage = "usage: mkgco [--program] DESCRIPTION OUTPUT\n"
                                      "Builds a compressed outline font (GCO) from a text description.\n\n" +
                                      std::string(gcoTextSyntax());
-    return tool::run(argc, argv, "mkgco", usage, build);
+    return tool::run(argc, argv, "mkgco", usage, build, {{"--program"}});
 }

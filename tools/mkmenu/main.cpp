@@ -46,4 +46,4 @@ int build(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "mkmenu", kUsage, build); }
+int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "mkmenu", kUsage, build, {{"--dump"}}); }

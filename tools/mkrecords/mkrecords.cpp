@@ -63,4 +63,4 @@ int make(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv) { return tool::run(argc, argv, "mkrecords", kUsage, make); }
+int main(int argc, char** argv) { return tool::run(argc, argv, "mkrecords", kUsage, make, {{"--generate", true}, {"--seed", true}}); }

@@ -71,4 +71,4 @@ int dump(int argc, char** argv)
 
 }  // namespace
 
-int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "rscdump", kUsage, dump); }
+int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "rscdump", kUsage, dump, {{"--any-kind"}}); }

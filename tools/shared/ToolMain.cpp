@@ -9,18 +9,48 @@
 namespace karsel::tool {
 namespace {
 
-std::string& toolName()
+struct Tool {
+    std::string name;
+    std::vector<Option> options;
+    int (*body)(int argc, char** argv) = nullptr;
+};
+
+Tool& current()
 {
-    static std::string name;
-    return name;
+    static Tool t;
+    return t;
+}
+
+std::string& toolName() { return current().name; }
+
+// Where an option word stands; nothing for a word that is no option of the tool.
+const Option* findOption(std::string_view word)
+{
+    for (const Option& o : current().options)
+        if (o.name == word) return &o;
+    return nullptr;
+}
+
+// The body, after every option word was found to be one the tool takes.
+int checkedBody(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word.size() < 2 || word[0] != '-') continue;
+        const Option* option = findOption(word);
+        if (option == nullptr) return usageError();
+        if (option->takesValue) ++i;
+    }
+    return current().body(argc, argv);
 }
 
 } // namespace
 
-int run(int argc, char** argv, std::string_view name, std::string_view usage, int (*body)(int argc, char** argv))
+int run(int argc, char** argv, std::string_view name, std::string_view usage, int (*body)(int argc, char** argv),
+        std::initializer_list<Option> options)
 {
-    toolName() = name;
-    return program::run(argc, argv, {name, usage}, program::Requests::anyWord, body);
+    current() = Tool{std::string(name), std::vector<Option>(options), body};
+    return program::run(argc, argv, {name, usage}, program::Requests::anyWord, checkedBody);
 }
 
 int usageError() { return program::usageError(); }

@@ -5,17 +5,27 @@
 
 #include "base/Bytes.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace karsel::tool {
 
+// An option a tool takes; one that takes a value takes the next word.
+struct Option {
+    std::string_view name;
+    bool takesValue = false;
+};
+
 // The tool's frame: "--help" or "-h" anywhere on the command line shows `usage` on standard
-// output, "--version" the tool's name and the version (status 0); otherwise `body` runs. The
-// status it returns is the tool's, made a failure when standard output could not be written.
+// output, "--version" the tool's name and the version (status 0). A word that begins with "-"
+// (other than "-" alone) and is none of `options`, nor an option's value, is a usage error.
+// Otherwise `body` runs; the status it returns is the tool's, made a failure when standard
+// output could not be written.
 [[nodiscard]] int run(int argc, char** argv, std::string_view name, std::string_view usage,
-                      int (*body)(int argc, char** argv));
+                      int (*body)(int argc, char** argv), std::initializer_list<Option> options = {});
 
 // A command line the tool cannot take: the usage on standard error; the status 2.
 [[nodiscard]] int usageError();

@@ -37,4 +37,4 @@ int dump(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "skfdump", kUsage, dump); }
+int main(int argc, char** argv) { return karsel::tool::run(argc, argv, "skfdump", kUsage, dump, {{"--check"}}); }

@@ -68,4 +68,4 @@ int dump(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv) { return tool::run(argc, argv, "wrpdump", kUsage, dump); }
+int main(int argc, char** argv) { return tool::run(argc, argv, "wrpdump", kUsage, dump, {{"--password-file", true}, {"-o", true}}); }
