@@ -334,8 +334,11 @@ links_run() {
             ln -s "$RUN/beside/$name" "$RUN/work/$p"
             planted=$((planted + 1))
         done < "$SWEEP_FIX/old.list"
-        for name in $( (awk '$1 == "create" { print $2 }' "$SWEEP_FIX/trace.txt"; printf '%s\n' ${LINK_NAMES:-}) | sort -u); do
-            [ -e "$RUN/work/$d/$name" ] || [ -L "$RUN/work/$d/$name" ] && continue
+        # DOS names know no case: one link per name, in upper case as DOS creates it, and none
+        # where a file of the name is there in any case.
+        for name in $( (awk '$1 == "create" { print $2 }' "$SWEEP_FIX/trace.txt"; printf '%s\n' ${LINK_NAMES:-}) |
+            tr a-z A-Z | sort -u); do
+            ls -A "$RUN/work/$d" | tr a-z A-Z | grep -qxF -- "$name" && continue
             echo "not to be written: $d/$name" > "$RUN/beside/planted-${d//\//_}-$name"
             ln -s "$RUN/beside/planted-${d//\//_}-$name" "$RUN/work/$d/$name"
             planted=$((planted + 1))
