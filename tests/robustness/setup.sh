@@ -70,9 +70,9 @@ instx)
         mkdir -p floppy win windows target
         printf '; what the engine copies\r\nREADME.TXT -> C:\\TARGET\\README.TXT\r\nDATA.BIN -> C:\\TARGET\\DATA.BIN\r\n' > floppy/SETUP.INF
         printf 'Read me first, version 2.\r\n' > floppy/README.TXT
-        head -c 10000 /dev/urandom > floppy/DATA.BIN
+        seq 1 2500 > floppy/DATA.BIN
         printf 'Read me first, version 1.\r\n' > target/README.TXT
-        head -c 7000 /dev/urandom > target/DATA.BIN
+        seq 2 1800 > target/DATA.BIN
     }
     run_flow() { in_dos "$BIN/instx" QXSET 'A:\' > "$RUN/out.txt" 2> "$RUN/err.txt"; }
     outcome() {
