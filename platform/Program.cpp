@@ -91,11 +91,14 @@ int finish(int status)
     int error = flushStreams();
     console::flush();
     if (error == 0) error = console::outputError();
-    if (error == 0 || state().reported) return error == 0 ? status : (status == 0 ? 1 : status);
-    state().reported = true;
-    std::string message = state().name + ": cannot write to standard output";
-    if (error > 0) message += std::string(": ") + std::strerror(error);
-    console::writeError(message + "\n");
+    if (error == 0) return status;
+    // Said once, however often the program ends (a run, then an exit from deep inside).
+    if (!state().reported) {
+        state().reported = true;
+        std::string message = state().name + ": cannot write to standard output";
+        if (error > 0) message += std::string(": ") + std::strerror(error);
+        console::writeError(message + "\n");
+    }
     return status == 0 ? 1 : status;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Console.h"
 #include "platform/Dos.h"
 #include "platform/Fault.h"
+#include "platform/HostFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -150,24 +151,15 @@ WindowState readWindow(HWND window)
     return s;
 }
 
-// Written under a temporary name and renamed, so a reader in another process never sees half.
+// Written as a staged file and renamed, so a reader in another process never sees half, and a
+// link planted in the window folder is replaced, never written through.
 bool writeWindow(HWND window, const WindowState& s)
 {
     std::string text = "class " + s.className + "\ntitle " + s.title + "\npid " + str(s.pid) + "\niconic " +
                        (s.iconic ? "1" : "0") + "\nvisible " + (s.visible ? "1" : "0") + "\nraised " + str(s.raised) +
                        "\nshow " + str(s.lastShow) + "\n";
     std::string target = windowFile(window);
-    if (target.empty()) return false;
-    std::string temp = target + "." + std::to_string(getpid()) + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return !target.empty() && host::writeFile(target, asBytes(text));
 }
 
 void applyShow(WindowState& s, int command)

@@ -186,6 +186,8 @@ std::string dosErrorText(dos::Error e)
         return "write fault (disk full?)";
     case dos::err::readFault:
         return "read fault";
+    case dos::err::seekError:
+        return "seek error";
     case dos::err::sharingViolation:
         return "sharing violation";
     default:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Times newmuks write mode on the largest tree the format allows: 251 menus of 16 picks
-# (a root of 16 picks, 16 menus under it, 234 leaf menus that share one block of picks, as
-# the 16-bit pick offsets require), every pick with a name, a description and a sentence.
+# Times newmuks write mode on the largest tree that its text can hold (what the reader takes
+# back): 251 menus (a root of 16 picks, 16 menus of 16 picks under it, 234 leaf menus that
+# share one block of 8 picks, as the 16-bit pick offsets require), 2144 picks in all, every
+# pick with a name, a description and a sentence.
 # Reports the process time (user + system) of one run, averaged over RUNS runs.
 set -euo pipefail
 BIN=${1:-build/bin}
@@ -32,7 +33,7 @@ awk 'BEGIN {
         }
     }
     print "menu"
-    for (j = 1; j <= 16; j++) printf "pick \"Leaf pick %02d\" hot 3 \"A\" desc \"Runs its command and stays\" stay sentence \"%s\" query %d\n", j, sentence[j], 10000 + j
+    for (j = 1; j <= 8; j++) printf "pick \"Leaf pick %02d\" hot 3 \"A\" desc \"Runs its command and stays\" stay sentence \"%s\" query %d\n", j, sentence[j], 10000 + j
     for (m = 18; m <= 250; m++) print "menu shares 17"
 }' > big.mudesc
 "$BIN/mkmenu" big.mudesc big.mu

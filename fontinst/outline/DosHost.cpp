@@ -127,6 +127,7 @@ dos::Error DosGeneratorHost::tryOpenFont(std::string_view path)
     if (!h.ok())
         return h.error;
     font_ = h.value;
+    fontName_ = path;
     fontFile_ = std::make_unique<DosFontFile>(h.value);
     return dos::err::none;
 }
@@ -152,6 +153,10 @@ bool DosGeneratorHost::exists(std::string_view path)
 FontFile* DosGeneratorHost::createOutput(std::string_view path)
 {
     closeOutput();
+    // A subset font that would be the font it is made from is refused as one that cannot be
+    // created.
+    if (font_ && dos::sameHostFile(path, fontName_))
+        return nullptr;
     auto staged = dos::stageOutput(path);
     if (!staged.ok())
         return nullptr;

@@ -57,6 +57,7 @@ class DosGeneratorHost : public GeneratorHost {
 
   private:
     std::optional<dos::Handle> font_, output_;
+    std::string fontName_;  // the name font_ was opened under
     dos::StagedOutput staged_;
     std::unique_ptr<DosFontFile> fontFile_, outputFile_;
 };

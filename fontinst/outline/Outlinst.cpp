@@ -385,13 +385,13 @@ Installer::Registered Installer::registerTypeface(const std::string& gcoName, fo
 
 bool Installer::oneDiskette(int& status)
 {
-    auto job = dos::create(kJobFileName);
-    if (!job.ok()) {
+    // The (empty) job file is made before anything else is done, staged like every output, so
+    // a link planted under its name is replaced, never written through.
+    if (const dos::Error e = dos::writeStaged(kJobFileName, {})) {
         say("Cannot open workfile");
-        say(" Dos error code " + dosErrorText(job.error));
+        say(" Dos error code " + dosErrorText(e));
         return end();
     }
-    (void)dos::close(job.value);
 
     std::vector<std::string> tdfs;
     for (int attempt = 0; tdfs.empty(); ++attempt) {

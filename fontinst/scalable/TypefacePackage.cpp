@@ -178,8 +178,10 @@ int TypefacePackage::copyFile(const TypefaceEntry& e, bool sourceFont, bool over
     const auto length = dos::seek(source.get(), 0, dos::SeekFrom::end);
     if (!length.ok() || !dos::seek(source.get(), 0, dos::SeekFrom::start).ok()) return kCannotReadSource;
     const std::string targetName = locationName(file);
-    // The copy is staged: after a failure an installed file of the name is as it was.
-    auto out = dos::stageOutput(targetName);
+    // The copy is staged: after a failure an installed file of the name is as it was. A package
+    // read from the host directory itself has nothing to copy onto itself: that is refused.
+    auto out = dos::sameHostFile(sourceName(file), targetName) ? dos::Result<dos::StagedOutput>{{}, dos::err::accessDenied}
+                                                              : dos::stageOutput(targetName);
     if (!out.ok()) return kCannotWrite;
     fontinst::ScopedHandle target(out.value.handle());
     const auto space = dos::diskSpace(driveOf(location_));

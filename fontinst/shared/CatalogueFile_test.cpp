@@ -88,6 +88,29 @@ TEST_F(CatalogueFileTest, InsertsThroughAStagedFileThatIsGoneAfterwards)
     EXPECT_EQ(names(), only);
 }
 
+TEST_F(CatalogueFileTest, SeveralRecordsGoInOneAfterTheOtherInOneRewrite)
+{
+    // 705 goes before the host record H (no record has its number), the second 710 right after
+    // B, and A again is already there: the file is what three single insertions give.
+    const Bytes old = makeCatalogue(kRecords);
+    put("FONTS.FNX", old);
+    const CatalogueRecord recs[] = {rec("X", kScalableKind, 705), rec("Y", kScalableKind, 710), kRecords[0]};
+    Bytes want = old;
+    for (const CatalogueRecord& r : recs) {
+        CatalogueEdit e = insertScalableRecord(want, r);
+        ASSERT_EQ(e.status, CatalogueStatus::ok);
+        if (e.added) want = e.file;
+    }
+    ASSERT_EQ(updateCatalogue(path("FONTS.FNX"), recs, InsertRule::scalable), CatalogueStatus::ok);
+    EXPECT_EQ(get("FONTS.FNX"), want);
+    EXPECT_EQ(readCatalogue(want).records.size(), 5u);
+    // A failure on the way leaves the old catalogue: the run of kind 6 reaching the end.
+    const CatalogueRecord sixes[] = {rec("A", kScalableKind, 700)};
+    put("FONTS.FNX", makeCatalogue(sixes));
+    EXPECT_EQ(updateCatalogue(path("FONTS.FNX"), recs, InsertRule::scalable), CatalogueStatus::cannotUpdate);
+    EXPECT_EQ(get("FONTS.FNX"), makeCatalogue(sixes));
+}
+
 TEST_F(CatalogueFileTest, EveryFailureLeavesTheOldCatalogue)
 {
     struct Case {

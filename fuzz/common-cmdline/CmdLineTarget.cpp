@@ -2,6 +2,7 @@
 // string fields must stay within their targets and agree with one another.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "common/CmdLine.h"
@@ -26,6 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tail.Argument(n, word);
         if (word.length() > cap || word.view().find(' ') != std::string_view::npos) std::abort();
     }
+    // A refused word is one of the words used, too long for its field or not whole within a
+    // tail; a command line with no refused word fits a tail, and its words their fields.
+    const std::size_t used = cap % 4;
+    const std::optional<RefusedWord> refused = RefusedArgument(tailText, used, cap);
+    if (refused && refused->position > used) std::abort();
+    if (refused && refused->position != 0 && refused->word != TailWord(tailText, refused->position)) std::abort();
+    if (!refused && tailText.size() > kMaxTail) std::abort();
+    for (std::size_t n = 1; !refused && n <= used; ++n)
+        if (TailWord(tailText, n).size() > cap) std::abort();
     const String kargs(kargsText);
     for (int kind = 0; kind <= 7; ++kind) {
         String found(cap);

@@ -170,6 +170,12 @@ case_escape() {
     grep -qF 'compressed font "no\xe9\x7fsuch.gco"' out.txt || fail "runjob: $(grep -a Failure out.txt)"
     LC_ALL=C grep -q $'[\x01-\x09\x0b\x0c\x0e-\x1f\x7f-\xff]' out.txt err.txt && fail "runjob: raw bytes shown"
     LC_ALL=C grep -q $'"no\xe9\x7fsuch.gco"' ERROR.LOG || fail "runjob: error.log does not keep the name"
+    # A listing shows the texts of a font's header the same way.
+    sed $'s/^name Delta Roman$/name Delta\x1b[2JRoman/' "$SRC/demo/outline/delta.gcodesc" > odd.gcodesc
+    "$BIN/mkgco" odd.gcodesc odd.gco || fail "mkgco odd.gcodesc"
+    run "$BIN/gcodump" --no-programs odd.gco
+    grep -qF 'Delta\x1b[2JRoman' out.txt || fail "gcodump: the name shows as $(grep -a Delta out.txt)"
+    LC_ALL=C grep -q $'\x1b' out.txt && fail "gcodump: a raw escape byte in the listing"
     # A file name quoted by a message is shown the same way.
     run "$BIN/skfdump" $'no\x1bsuch'
     expect "skfdump on a missing file" 1 "" 'skfdump: cannot open no\x1bsuch'

@@ -139,6 +139,19 @@ case_lf_line_ends)
     "$BIN/newmuks" fixed.mu fixed.txt new.mu > screen.txt
     ls | grep -qi '^new\.mu$' || fail "no new menu file from the converted text: $(cat screen.txt)"
     ;;
+case_build_copy_fails)
+    # A seed made outside the project whose data cannot be copied into the new file: "Cannot
+    # create:" with the new name, no new menu file, and an earlier one stays as it was.
+    cp "$KARSEL_SOURCE_DIR"/tests/cases/menu/build-copy-fails-file-deleted/* .
+    "$BIN/newmuks" s.mu sp.txt new.mu > screen.txt
+    printf '\\\bCannot create: new.MU\r\n' > expected.txt
+    expect_bytes expected.txt screen.txt "a failed copy"
+    ! ls | grep -qi '^new\.mu$' || fail "a new menu file is left after a failed copy"
+    echo "earlier menu" > NEW.MU
+    "$BIN/newmuks" s.mu sp.txt new.mu > screen.txt
+    expect_bytes expected.txt screen.txt "a failed copy over an earlier file"
+    [ "$(cat NEW.MU)" = "earlier menu" ] || fail "the earlier menu file changed"
+    ;;
 no_tree)
     # No "(" word: nothing at all, in check and build mode.
     printf 'no tree "(" here (x\r\n' > spec.txt
@@ -180,6 +193,15 @@ faults)
         expect_bytes expected.txt <(no_progress screen.txt) "message under fault $fault"
         ! ls | grep -qi '^new\.mu$' || fail "a new menu file is left under fault $fault"
     done
+    # The user's earlier file of that name (here a copy of the seed, which a build would
+    # change) stays as it was under every fault.
+    cp seed.mu OLD.MU
+    for fault in create:1 write:1 write:6 read:3 seek:4 close:1 rename:1; do
+        cp OLD.MU NEW.MU
+        KARSEL_FAULT="$fault@NEW.MU" "$BIN/newmuks" seed.mu TREE.TXT new.mu > screen.txt
+        expect_bytes OLD.MU NEW.MU "the earlier new menu file under $fault"
+    done
+    rm -f NEW.MU
     # A seek or read of the seed that fails, at every position of a clean run: check mode is
     # quiet or says "Cannot open:" with the seed name; build mode makes the same file as a
     # clean run or says so and leaves no menu file.

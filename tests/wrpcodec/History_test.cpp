@@ -143,6 +143,18 @@ TEST(History, WideRowsNeverOverwriteEntriesStillInUse)
     EXPECT_EQ(codes.substr(406 + 42, 100), std::string(100, '0')); // the kept part still repeats
 }
 
+// The generator's largest worksheet holds every cell asked: 256 columns of 8192 rows.
+TEST(Generator, AWholeWorksheetHoldsEveryCellAsked)
+{
+    const Bytes records = mk::generateWorksheet(mk::kMaxCells, 1, 256);
+    std::size_t cells = 0;
+    for (std::size_t at = 0; at + 4 <= records.size(); at += 4 + loadLE16(records.data() + at + 2)) {
+        const std::uint16_t type = loadLE16(records.data() + at);
+        cells += type >= 12 && type <= 16;
+    }
+    EXPECT_EQ(cells, mk::kMaxCells);
+}
+
 TEST(History, RandomSheetsRoundTrip)
 {
     for (std::uint32_t seed = 1; seed <= 12; ++seed) {

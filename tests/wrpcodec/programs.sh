@@ -90,6 +90,13 @@ printf '0123456789ABCDEF\n' > longpw.txt
 "$BIN/wrpsave" --password-file longpw.txt example.rec pw.wrp 2> /dev/null
 [ $? -eq 2 ] || fail "long password not refused"
 
+# --- wide sheets as a new user makes them: rows longer than the cell history's ring
+for columns in 225 238 256; do
+    "$BIN/mkrecords" --generate $((columns * 400)) --columns $columns wide.rec || fail "generate $columns"
+    "$BIN/wrpsave" wide.rec WIDE.WRP && "$BIN/wrpdump" -o WIDE.REC WIDE.WRP || fail "wide $columns"
+    cmp -s wide.rec WIDE.REC || fail "a sheet $columns columns wide does not read back"
+done
+
 # --- the password file (outputs named in upper case, as wrpsave makes a new file): its first line ends at LF or CR LF; a lone CR or a Ctrl-Z is refused
 printf 'secret\n' > lf.txt
 printf 'secret\r\nsecond line\n' > crlf.txt
@@ -129,7 +136,7 @@ for target in pw.txt budget.rec; do
     KARSEL_FAULT="seek:2@$target" "$BIN/wrpsave" --password-file pw.txt budget.rec FAULT.WRP 2> err.txt
     rc=$?
     [ $rc -ne 0 ] || fail "failed rewind of $target: status 0"
-    grep -q "$target" err.txt || fail "failed rewind of $target: message $(cat err.txt)"
+    grep -q "$target: seek error" err.txt || fail "failed rewind of $target: message $(cat err.txt)"
     [ -e FAULT.WRP ] && fail "failed rewind of $target: output made"
     rm -f FAULT.WRP
 done
@@ -139,6 +146,17 @@ KARSEL_FAULT='write:1+=10' "$BIN/wrpsave" sheet.rec full.wrp 2> err.txt
 rc=$?
 [ $rc -eq 1 ] || fail "disk full: status $rc"
 grep -q "full.wrp" err.txt || fail "disk full message: $(cat err.txt)"
+
+# --- a generated worksheet above what a worksheet holds is refused, not made smaller
+"$BIN/mkrecords" --generate 2097153 big.rec 2> err.txt
+rc=$?
+[ $rc -eq 1 ] || fail "too many cells: status $rc"
+grep -qx "mkrecords: 2097153 cells: a worksheet holds at most 2097152 cells" err.txt || fail "too many cells: $(cat err.txt)"
+[ ! -e big.rec ] && [ ! -e BIG.REC ] || fail "too many cells: a file was written"
+"$BIN/mkrecords" --generate 8193 --columns 1 big.rec 2> err.txt
+[ $? -eq 1 ] || fail "too many cells for one column: status"
+grep -qx "mkrecords: 8193 cells: a worksheet of 1 column holds at most 8192 cells" err.txt || fail "one column: $(cat err.txt)"
+"$BIN/mkrecords" --generate 8192 --columns 1 full.rec || fail "a full column refused"
 
 # --- damaged worksheets: a clear message, status 1, no crash
 head -c 100 EXAMPLE.WRP > cut.wrp

@@ -59,7 +59,8 @@ int dump(int argc, char** argv)
     auto font = loadFont(file, log, memory);
     if (!font)
         return 1;
-    console::write(dumpFont(*font, data.bytes, options));
+    // The header's texts come from the file: shown escaped, like the messages.
+    console::write(tool::printable(dumpFont(*font, data.bytes, options), true));
     return 0;
 }
 

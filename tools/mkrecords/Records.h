@@ -11,6 +11,9 @@
 namespace karsel::mkrecords {
 
 inline constexpr std::uint16_t kEndRecord = 1;
+// A worksheet's rows; with its 256 columns, the most cells it holds.
+inline constexpr std::size_t kMaxRows = 8192;
+inline constexpr std::size_t kMaxCells = 256 * kMaxRows;
 
 void blankCell(ByteWriter& w, Byte format, std::uint16_t column, std::uint16_t row);
 void integerCell(ByteWriter& w, Byte format, std::uint16_t column, std::uint16_t row, std::uint16_t value);
@@ -33,7 +36,8 @@ void record(ByteWriter& w, std::uint16_t type, std::span<const Byte> data);
 
 // A worksheet of about `cells` cells in rows of `columns` columns: 60% numbers, 25% labels,
 // 10% formulas, 5% integers and blanks, with repeated rows, repeated neighbours and a small set
-// of formulas, ended by an end record. The same seed gives the same bytes.
+// of formulas, ended by an end record. The same seed gives the same bytes. Rows stop at 8192, so
+// a worksheet of `columns` columns holds at most columns * 8192 of the cells asked.
 [[nodiscard]] Bytes generateWorksheet(std::size_t cells, std::uint32_t seed, unsigned columns = 20);
 
 } // namespace karsel::mkrecords
