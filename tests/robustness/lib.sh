@@ -219,16 +219,17 @@ launch() {
     set -e
 }
 
-# signal_run MS: run_flow stopped by SIGKILL after MS milliseconds.
+# signal_run MS: run_flow stopped by SIGKILL after MS milliseconds. The run has a process group
+# of its own, so the program dies with it even when it was being started at that moment.
 signal_run() {
     local pid
     set +e
+    set -m
     (cd "$RUN/work" && exec 2> /dev/null && run_flow) &
     pid=$!
+    set +m
     sleep "$(printf '0.%03d' "$1")"
-    # The program first (a child of the subshell), then the subshell.
-    pkill -KILL -P "$pid" 2> /dev/null
-    kill -KILL "$pid" 2> /dev/null
+    kill -KILL -- "-$pid" 2> /dev/null
     wait "$pid" 2> /dev/null
     STATUS=$?
     set -e
