@@ -506,23 +506,13 @@ bool Installer::insertRecord(const fontinst::CatalogueRecord& record)
     return end();
 }
 
-FontFile* Installer::createOutput(std::string_view path)
-{
-    replacing_ = exists(path);
-    return DosGeneratorHost::createOutput(path);
-}
-
 bool Installer::fontMade(std::string_view outputPath, std::string_view fontPath)
 {
     std::string file(baseName(outputPath));
     std::string stem = fontinst::upperCase(file.substr(0, file.find('.')));
     fontinst::ListLine line;
     if (registerTypeface(std::string(baseName(fontPath)), line) != Registered::yes) {
-        // A new font that cannot be registered is removed. One that replaced an earlier font
-        // of its name stays: the earlier one went with the commit, and removing the new one
-        // would leave neither.
-        if (!replacing_)
-            (void)dos::remove(outputPath);
+        discardOutput();
         return end();
     }
     return insertRecord(fontinst::outlineRecord(line, stem));

@@ -42,7 +42,6 @@ class Installer : public DosGeneratorHost {
     [[nodiscard]] int run(const std::vector<std::string>& args);
 
     FontFile* openFont(std::string_view path) override;
-    FontFile* createOutput(std::string_view path) override;
     bool fontMade(std::string_view outputPath, std::string_view fontPath) override;
     bool stopped() const override { return ended_; }
 
@@ -76,7 +75,6 @@ class Installer : public DosGeneratorHost {
     std::optional<fontinst::OutlineNumbers> numbers_;
     bool ended_ = false;
     bool critical_ = false;
-    bool replacing_ = false; // the subset font being made replaces an earlier file of its name
     std::optional<std::uint8_t> pushback_; // a key read past a lone CR
 };
 
