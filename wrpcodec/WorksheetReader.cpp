@@ -446,7 +446,8 @@ std::uint16_t Reader::rowField(SectionBits& in)
 {
     if (in.get(1) != 0)
         rowRegister_ = static_cast<std::uint16_t>(in.get(13));
-    return rowRegister_;
+    // A row keeps its low 13 bits, also one that equals the register's start value 0xFFF0.
+    return rowRegister_ & 0x1FFF;
 }
 
 bool Reader::cellHeader(SectionBits& in, Byte& format, std::uint16_t& column, std::uint16_t& row)

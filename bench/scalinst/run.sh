@@ -42,9 +42,14 @@ best() {
 }
 copy=$(best copy_once)
 install=$(best install_once)
+# The split of one more install: the program's own work (user) and the kernel's (system: file
+# creation, name look-ups, the flush of every staged output).
+TIMEFORMAT='%3U %3S'
+{ time install_once > /dev/null 2>&1; } 2> cpu.txt
+read -r user sys < cpu.txt
 lines=$(grep -c '|' inst/SCALINST.DAT || true)
 fonts=$(ls inst | grep -c '\.SKO$' || true)
 echo "one copy of the package's bytes: $copy ms"
-echo "scalinst install: $install ms ($lines list lines, $fonts subset fonts)"
+echo "scalinst install: $install ms ($lines list lines, $fonts subset fonts); user $user s, system $sys s"
 awk -v a="$install" -v b="$copy" -v n="$entries" \
     'BEGIN { printf "per typeface: %.2f ms; factor against the copy: %.1f\n", a / n, (b > 0 ? a / b : 0) }'

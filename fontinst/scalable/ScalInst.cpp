@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "fontinst/scalable/ScalInstSteps.h"
@@ -316,9 +317,21 @@ void Installer::showLocation()
 
 void Installer::overwriteCheck()
 {
+    // The location is listed once (files of every attribute and folders): a look-up of each
+    // typeface's files there, most of which do not exist yet, would search the folder each time.
+    std::unordered_map<std::string, std::uint8_t> present;
+    dos::FindState found;
+    const std::uint8_t all = dos::attr::hidden | dos::attr::system | dos::attr::directory;
+    for (auto f = dos::findFirst(pkg_.locationName("*.*"), all, found); f.ok(); f = dos::findNext(found))
+        present.emplace(f.value.name, f.value.attributes);
+    auto attributesOf = [&](const std::string& name) -> std::optional<std::uint8_t> {
+        const auto at = present.find(fontinst::upperCase(name));
+        if (at == present.end()) return std::nullopt;
+        return at->second;
+    };
     std::vector<std::string> existing;
     for (const TypefaceEntry& e : pkg_.entries())
-        if (e.status && !e.subsetName.empty() && dos::getAttributes(pkg_.locationName(e.subsetName)).ok())
+        if (e.status && !e.subsetName.empty() && attributesOf(e.subsetName))
             existing.push_back(pkg_.locationName(e.subsetName));
     if (!existing.empty() && !batch_) {
         showStatus(kAlreadyInstalled);
@@ -338,8 +351,8 @@ void Installer::overwriteCheck()
         if (!e.status) continue;
         for (const std::string& name : {e.tdfName, e.subsetName}) {
             if (name.empty()) continue;
-            const auto a = dos::getAttributes(pkg_.locationName(name));
-            if (!a.ok() || !(a.value & dos::attr::readOnly)) continue;
+            const auto a = attributesOf(name);
+            if (!a || !(*a & dos::attr::readOnly)) continue;
             if (!listed) screen.clear();
             listed = true;
             screen.line(pkg_.locationName(name));

@@ -60,13 +60,15 @@ TEST(RunJob, ASubsetFontTooLargeToLoadIsNotWritten)
     ASSERT_EQ(s.run("work", bin("mkgco") + " big.txt BIG.GCO"), 0) << s.err;
     s.put("work/jobs", "$SO\r\n[job1]\r\nfont = BIG.GCO\r\noutfile = big.sfo\r\n[job2]\r\nfont = BIG.GCO\r\n"
                        "outfile = double.sfo\r\nresolution = 2000\r\n");
+    s.put("work/DOUBLE.SFO", "the font of an earlier run");
     EXPECT_EQ(s.run("work", bin("runjob") + " jobs"), 1);
     std::string log = s.get("work/ERROR.LOG");
-    EXPECT_TRUE(has(log, "Job #2\r\nError (124): *** Target font is too large.\r\nError (129): *** Source font: "))
+    EXPECT_TRUE(has(log, "Job #2\r\nWarning (107): *** Overwriting file \"double.sfo\"\r\n"
+                         "Error (124): *** Target font is too large.\r\nError (129): *** Source font: "))
         << log;
     EXPECT_FALSE(has(log, "Job #1")) << log;
     EXPECT_TRUE(s.exists("work/BIG.SFO"));
-    EXPECT_FALSE(s.exists("work/DOUBLE.SFO"));
+    EXPECT_EQ(s.get("work/DOUBLE.SFO"), "the font of an earlier run"); // kept whole
     // The font that was written loads again.
     EXPECT_EQ(s.run("work", bin("gcodump") + " big.sfo"), 0) << s.err;
 }

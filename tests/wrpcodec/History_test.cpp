@@ -361,3 +361,24 @@ TEST(History, IrregularSheetsRoundTrip)
         }
     }
 }
+
+// Rows above 8191 keep their low 13 bits; the history still follows them, also in the row that
+// a named range's reset of the registers makes the stream give whole (0xFFF0).
+TEST(History, RowsAboveTheRowFieldStillRepeat)
+{
+    for (std::uint16_t top : {std::uint16_t{8191}, std::uint16_t{0xFFF0}}) {
+        ByteWriter w;
+        mk::namedRange(w, "R", 0, 0, 1, 1, 0);
+        for (std::uint16_t row = top; row != static_cast<std::uint16_t>(top + 3); ++row)
+            for (std::uint16_t c = 0; c < 3; ++c)
+                mk::integerCell(w, 0xFF, c, row, static_cast<std::uint16_t>(c));
+        mk::record(w, mk::kEndRecord, {});
+        const Bytes records = w.take();
+        const std::string codes = codesOf(records);
+        EXPECT_EQ(codes, "5" "111" "700" "700" "5") << top;
+        const auto back = decode(compress(records)).records;
+        ASSERT_EQ(back.size(), 11u);
+        for (std::size_t i = 1; i < 10; ++i)
+            EXPECT_EQ(loadLE16(back[i].data.data() + 3), (top + (i - 1) / 3) & 0x1FFF) << top << " " << i;
+    }
+}
