@@ -325,18 +325,13 @@ TEST(Engine, EmptyGroupsAtEveryPendingBitStateRoundTrip)
 }
 
 namespace {
-Bytes hexBytes(std::string_view text)
-{
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<Byte>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
-    return out;
-}
+// One record line of the mkrecords description language ("record TYPE hex bytes...").
 Bytes oneRecord(std::uint16_t type, std::string_view dataHex)
 {
-    ByteWriter w;
-    mk::record(w, type, hexBytes(dataHex));
-    return w.take();
+    Bytes out;
+    std::size_t line = 0;
+    EXPECT_TRUE(mk::parseDescription("record " + std::to_string(type) + " " + std::string(dataHex), out, line));
+    return out;
 }
 } // namespace
 
@@ -367,14 +362,11 @@ TEST(Engine, ContentTheFormatReducesIsCodedAndReadsBackAsCarried)
         {"negative type with the low byte of an integer cell", 0x800D, "0102", 13, "0102"},
     };
     for (const Case& c : cases) {
-        std::string data(c.data), back(c.back);
-        std::erase(data, ' ');
-        std::erase(back, ' ');
-        Bytes records = oneRecord(c.type, data);
+        Bytes records = oneRecord(c.type, c.data);
         const Bytes end = oneRecord(mk::kEndRecord, "");
         records.insert(records.end(), end.begin(), end.end());
         ASSERT_TRUE(checkRecordFile(records).ok) << c.what;
-        Bytes want = oneRecord(c.backType, back);
+        Bytes want = oneRecord(c.backType, c.back);
         want.insert(want.end(), end.begin(), end.end());
         EXPECT_EQ(wrpdump::toRecordFile(decode(compress(records)).records), want) << c.what;
     }
@@ -390,9 +382,7 @@ TEST(Engine, ContentTheFormatReducesIsCodedAndReadsBackAsCarried)
         {"negative type read back as a named range", 0xFF47, ""},
     };
     for (const Refused& r : refused) {
-        std::string data(r.data);
-        std::erase(data, ' ');
-        const RecordFileCheck check = checkRecordFile(oneRecord(r.type, data));
+        const RecordFileCheck check = checkRecordFile(oneRecord(r.type, r.data));
         EXPECT_FALSE(check.ok) << r.what;
         EXPECT_EQ(check.faultOffset, 0u) << r.what;
     }
