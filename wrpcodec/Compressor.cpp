@@ -4,6 +4,7 @@
 #include "wrpcodec/TextCoder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace karsel::wrp {
@@ -135,8 +136,7 @@ void CellHistory::reset()
         want = pool_.left() / 2;
     ring_ = place < 0 ? 0 : static_cast<std::size_t>(place);
     ringSize_ = place < 0 ? 0 : static_cast<std::uint16_t>(want);
-    clearIndex();
-    entryColumn_.fill(kNone);
+    columnIndex_.fill(kNone);
     currentRow_ = kNone;
     currentColumn_ = 0;
     distance_ = kNone;
@@ -146,25 +146,6 @@ void CellHistory::reset()
     freeOffset_ = 0;
     neededColumn_ = 0;
     neededOffset_ = ringSize_ == 0 ? 0 : static_cast<std::uint16_t>(ringSize_ - 1);
-}
-
-// Column index writes keep the count of entries that start at each ring offset.
-void CellHistory::setIndex(unsigned column, std::uint16_t offset)
-{
-    const std::uint16_t old = columnIndex_[column];
-    if (old == offset)
-        return;
-    if (old != kNone)
-        --references_[old];
-    if (offset != kNone)
-        ++references_[offset];
-    columnIndex_[column] = offset;
-}
-
-void CellHistory::clearIndex()
-{
-    columnIndex_.fill(kNone);
-    references_.fill(0);
 }
 
 // Procedure N: the oldest entry of the row above that a later cell of this row can still
@@ -191,7 +172,7 @@ void CellHistory::track(std::uint16_t row, std::uint16_t column)
         if (column > currentColumn_) {
             distance_ = static_cast<std::uint16_t>(column - currentColumn_);
             for (unsigned c = currentColumn_ + 1u; c < column; ++c)
-                setIndex(c, kNone);
+                columnIndex_[c] = kNone;
             leftEntry_ = columnIndex_[column - 1u];
             currentColumn_ = column;
             return;
@@ -203,15 +184,15 @@ void CellHistory::track(std::uint16_t row, std::uint16_t column)
         recomputeNeeded(column);
         rowAboveAvailable_ = true;
         for (unsigned c = 0; c < rowStartColumn_; ++c)
-            setIndex(c, kNone);
+            columnIndex_[c] = kNone;
         for (unsigned c = currentColumn_ + 1u; c < kColumns; ++c)
-            setIndex(c, kNone);
+            columnIndex_[c] = kNone;
     } else {
         rowAboveAvailable_ = false;
         neededColumn_ = column;
         neededOffset_ = ringSize_ == 0 ? 0 : static_cast<std::uint16_t>(ringSize_ - 1);
         freeOffset_ = 0;
-        clearIndex();
+        columnIndex_.fill(kNone);
     }
     rowStartColumn_ = column;
     leftEntry_ = kNone;
@@ -234,7 +215,7 @@ bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell) const
 
 void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
 {
-    setIndex(column, kNone);
+    columnIndex_[column] = kNone;
     const std::size_t length = cell.value.size();
     if (length == 0)
         return; // blank cells never enter the ring
@@ -249,7 +230,11 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
         return;
     if (freeOffset_ + need > ringSize_)
         return; // a ring too small for this cell at all
-    if (overlapsLiveEntry(column, need))
+    // While the needed offset names an entry, that entry is the oldest one still in use and the
+    // tests above keep every entry in use whole; only when it is none can a new entry run over
+    // one, so only then is the ring mend's test made.
+    assert(neededOffset_ == kNone || !overlapsLiveEntry(column, need));
+    if (neededOffset_ == kNone && overlapsLiveEntry(column, need))
         return;
     Byte* e = pool_.at(ring_ + freeOffset_);
     e[0] = cell.type;
@@ -257,27 +242,23 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
     e[2] = cell.inlineFlag;
     storeLE16(e + 3, static_cast<std::uint16_t>(length));
     std::memcpy(e + 5, cell.value.data(), length);
-    setIndex(column, freeOffset_);
-    entryColumn_[freeOffset_] = column;
+    columnIndex_[column] = freeOffset_;
     freeOffset_ = static_cast<std::uint16_t>(freeOffset_ + need);
 }
 
-// Whether an entry of `need` bytes at the free offset would overwrite a byte of an entry that
-// a later cell of this row or of the next row can still be compared with: one that the column
-// index gives for a column from the row start column on (other than the cell's own column).
-// Such an entry never holds the free offset strictly inside it (no placement ever overlaps it,
-// and a wrap goes to offset 0), so an overlapping one starts within the new entry's bytes.
+// The ring mend: whether an entry of `need` bytes at the free offset would share a byte with
+// an entry that a later cell of this row or of the next row can still be compared with, one
+// that the column index gives for a column from the row start column on (the cell's own
+// column, just set to none, aside). An entry at offset o holds 5 + its value length bytes.
 bool CellHistory::overlapsLiveEntry(std::uint16_t column, std::size_t need) const
 {
-    // Most placements start no indexed entry at all: one pass over the reference counts.
-    unsigned any = 0;
-    for (std::size_t o = freeOffset_; o < freeOffset_ + need; ++o)
-        any |= references_[o];
-    if (any == 0)
-        return false;
-    for (std::size_t o = freeOffset_; o < freeOffset_ + need; ++o) {
-        const std::uint16_t c = entryColumn_[o];
-        if (c != kNone && c != column && c >= rowStartColumn_ && columnIndex_[c] == o)
+    const std::size_t from = freeOffset_, to = freeOffset_ + need;
+    for (unsigned c = rowStartColumn_; c < kColumns; ++c) {
+        const std::uint16_t o = columnIndex_[c];
+        if (c == column || o == kNone)
+            continue;
+        const std::size_t end = std::size_t{o} + 5 + loadLE16(pool_.at(ring_ + o + 3));
+        if (o < to && from < end)
             return true;
     }
     return false;

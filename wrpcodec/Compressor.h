@@ -84,15 +84,11 @@ class CellHistory {
     [[nodiscard]] bool equals(std::uint16_t place, const HistoryCell& cell) const;
     void store(const HistoryCell& cell, std::uint16_t column);
     [[nodiscard]] bool overlapsLiveEntry(std::uint16_t column, std::size_t need) const;
-    void setIndex(unsigned column, std::uint16_t offset);
-    void clearIndex();
 
     WorkPool& pool_;
     std::size_t ring_ = 0;
     std::uint16_t ringSize_ = 0;
     std::array<std::uint16_t, kColumns> columnIndex_{};
-    std::array<std::uint16_t, kRingSize> entryColumn_{}; // column of the entry placed at each offset
-    std::array<std::uint16_t, kRingSize> references_{}; // column index entries that start there
     std::uint16_t currentRow_ = kNone, currentColumn_ = 0, distance_ = kNone;
     bool rowAboveAvailable_ = false;
     std::uint16_t rowStartColumn_ = 0, leftEntry_ = kNone;

@@ -6,19 +6,21 @@ set -euo pipefail
 "$BIN/mkrecords" "$DEMO/wrpcodec/budget.txt" budget.rec
 "$BIN/mkrecords" --generate 20000 --seed 4 large.rec
 printf 'Ledger26\n' > password.txt
-for sheet in budget large; do
-    "$BIN/wrpsave" $sheet.rec $sheet.wrp
-    "$BIN/wrpsave" --password-file password.txt $sheet.rec $sheet-pw.wrp
-    "$BIN/wrpdump" -o $sheet.back $sheet.wrp
-    "$BIN/wrpdump" --password-file password.txt -o $sheet-pw.back $sheet-pw.wrp
-    cmp $sheet.rec $sheet.back && cmp $sheet.rec $sheet-pw.back
-    echo "$sheet: $(stat -c %s $sheet.rec) bytes of records -> $(stat -c %s $sheet.wrp) bytes compressed," \
-         "$(stat -c %s $sheet-pw.wrp) with a password; both read back unchanged"
+# The programs name the files they make in upper case, as on a DOS disk.
+for sheet in BUDGET LARGE; do
+    "$BIN/wrpsave" ${sheet,,}.rec $sheet.WRP
+    "$BIN/wrpsave" --password-file password.txt ${sheet,,}.rec $sheet-PW.WRP
+    "$BIN/wrpdump" -o $sheet.BACK $sheet.WRP
+    "$BIN/wrpdump" --password-file password.txt -o $sheet-PW.BACK $sheet-PW.WRP
+    cmp ${sheet,,}.rec $sheet.BACK
+    cmp ${sheet,,}.rec $sheet-PW.BACK
+    echo "${sheet,,}: $(stat -c %s ${sheet,,}.rec) bytes of records -> $(stat -c %s $sheet.WRP) bytes compressed," \
+         "$(stat -c %s $sheet-PW.WRP) with a password; both read back unchanged"
 done
-echo "--- wrpdump budget-pw.wrp (enciphered, with its password):"
-"$BIN/wrpdump" --password-file password.txt budget-pw.wrp
+echo "--- wrpdump BUDGET-PW.WRP (enciphered, with its password):"
+"$BIN/wrpdump" --password-file password.txt BUDGET-PW.WRP
 echo "--- without the password, and with a wrong one:"
 echo "(expected: both refused, with exit status 1)"
-"$BIN/wrpdump" budget-pw.wrp || echo "exit status $?"
+"$BIN/wrpdump" BUDGET-PW.WRP || echo "exit status $?"
 printf 'Ledger25\n' > wrong.txt
-"$BIN/wrpdump" --password-file wrong.txt budget-pw.wrp || echo "exit status $?"
+"$BIN/wrpdump" --password-file wrong.txt BUDGET-PW.WRP || echo "exit status $?"

@@ -153,6 +153,7 @@ bool DosGeneratorHost::exists(std::string_view path)
 FontFile* DosGeneratorHost::createOutput(std::string_view path)
 {
     closeOutput();
+    discarded_ = false;
     // A subset font that would be the font it is made from is refused as one that cannot be
     // created.
     if (font_ && dos::sameHostFile(path, fontName_))
@@ -166,8 +167,16 @@ FontFile* DosGeneratorHost::createOutput(std::string_view path)
     return outputFile_.get();
 }
 
+void DosGeneratorHost::discardOutput()
+{
+    closeOutput();
+    discarded_ = true;
+}
+
 bool DosGeneratorHost::commitOutput()
 {
+    if (discarded_)
+        return true;
     // A close that fails may not have written the last of the font: that is a failure too.
     const bool closed = !output_ || dos::close(*output_) == dos::err::none;
     output_.reset();

@@ -54,11 +54,14 @@ class DosGeneratorHost : public GeneratorHost {
     dos::Error tryOpenFont(std::string_view path);
     // The font that tryOpenFont opened.
     [[nodiscard]] FontFile* openedFont() { return fontFile_.get(); }
+    // Throws the subset font being made away (from fontMade): the old file of its name stays.
+    void discardOutput();
 
   private:
     std::optional<dos::Handle> font_, output_;
     std::string fontName_;  // the name font_ was opened under
     dos::StagedOutput staged_;
+    bool discarded_ = false;
     std::unique_ptr<DosFontFile> fontFile_, outputFile_;
 };
 

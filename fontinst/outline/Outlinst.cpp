@@ -512,7 +512,7 @@ bool Installer::fontMade(std::string_view outputPath, std::string_view fontPath)
     std::string stem = fontinst::upperCase(file.substr(0, file.find('.')));
     fontinst::ListLine line;
     if (registerTypeface(std::string(baseName(fontPath)), line) != Registered::yes) {
-        (void)dos::remove(outputPath);
+        discardOutput();
         return end();
     }
     return insertRecord(fontinst::outlineRecord(line, stem));

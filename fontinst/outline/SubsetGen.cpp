@@ -218,15 +218,22 @@ bool runJob(const Job& job, std::string_view subsetDir, GeneratorHost& host, Err
         return false;
     }
     subset->setText(hdr::kLayoutName, 70, set->label);
-    bool saved = saveFont(*out, *subset, log) && host.commitOutput();
-    host.closeOutput();
-    if (!saved) {
+    if (!saveFont(*out, *subset, log)) {
+        host.closeOutput();
         log.report(kError, 109, false, "Failure writing compressed font \"%s\"", {path});
         return false;
     }
     host.console("\r" + std::string(77, ' ') + "\n'" + path + "'\n");
+    // The font takes the old one's place only after the host has registered it: a font that
+    // cannot be registered is thrown away and the old one stays.
     if (!host.fontMade(path, job.font))
         stop = true;
+    const bool placed = host.commitOutput();
+    host.closeOutput();
+    if (!placed) {
+        log.report(kError, 109, false, "Failure writing compressed font \"%s\"", {path});
+        return false;
+    }
     return true;
 }
 

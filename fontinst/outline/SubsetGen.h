@@ -32,8 +32,8 @@ class GeneratorHost {
     // Stages a new output file (an old file of the name stays until commitOutput); nothing when
     // it cannot be created.
     [[nodiscard]] virtual FontFile* createOutput(std::string_view path) = 0;
-    // Puts the written output in place of the old file; false when that fails (the old file
-    // then stays).
+    // Puts the written output in place of the old file, unless fontMade threw it away; false
+    // when that fails (the old file then stays).
     [[nodiscard]] virtual bool commitOutput() = 0;
     // Ends the output; one that was not committed is thrown away.
     virtual void closeOutput() = 0;
@@ -41,7 +41,8 @@ class GeneratorHost {
     // Today as the header's date text ("20 Dec 26") and the creation time field.
     [[nodiscard]] virtual std::string dateText() = 0;
     [[nodiscard]] virtual std::uint32_t creationTime() = 0;
-    // Called after each subset font with its path and the job's font path. False stops the run.
+    // Called after each subset font is written, before it is put in place, with its path and
+    // the job's font path. False stops the run.
     [[nodiscard]] virtual bool fontMade(std::string_view outputPath, std::string_view fontPath) = 0;
     // True when the host has ended the program (after a failed openFont): the run stops.
     [[nodiscard]] virtual bool stopped() const { return false; }

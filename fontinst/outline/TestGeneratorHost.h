@@ -43,7 +43,7 @@ struct MemoryGeneratorHost : GeneratorHost {
     bool commitOutput() override
     {
         if (outputPath.empty())
-            return false;
+            return true;
         files[outputPath] = outputFile.data();
         outputPath.clear();
         return true;

@@ -10,4 +10,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # expect_bytes EXPECTED ACTUAL WHAT: the two files must hold the same bytes.
 expect_bytes() { cmp -s "$1" "$2" || { diff <(od -c "$1") <(od -c "$2") | head -30 >&2; fail "$3"; }; }
 # no_text_kept NAME WHAT: a text that was not written whole is not kept under NAME (any case).
-no_text_kept() { ! ls | grep -qix "$1" || fail "$2: $(ls | grep -ix "$1") is kept"; }
+no_text_kept() {
+    local kept
+    kept=$(ls | grep -ix "$1" || true)
+    [ -z "$kept" ] || fail "$2: $kept is kept"
+}

@@ -23,6 +23,8 @@ scratch() {
 #                screen.txt, its errors to err.txt; its exit status is the run's
 #   succeeded    true when the run just made reported success in the program's own way
 #   BOTH_OR_NONE set to 1 when a failed run must leave every target old (setup's two copies)
+#   comparable   (optional) prints a file in a form that two clean runs agree on; it fails for
+#                a file it cannot read
 # The figures of every flow are appended to figures.txt and printed at the end.
 
 # state_of TARGET: "old", "new", "lost" or "torn".
@@ -30,8 +32,14 @@ state_of() {
     local t=$1 key
     key=$(echo "$t" | tr '/' '_')
     [ -e "$t" ] || { [ -e "states/$key.old" ] && echo lost || echo old; return; }
-    # A file whose old and new versions are the same counts as new.
+    # A file whose old and new versions are the same counts as new. With `comparable` defined,
+    # the new version is compared through it (a font's creation time differs between runs).
     cmp -s "$t" "states/$key.new" && { echo new; return; }
+    if declare -F comparable > /dev/null && comparable "$t" > cmp.now 2> /dev/null &&
+        comparable "states/$key.new" | cmp -s - cmp.now; then
+        echo new
+        return
+    fi
     if [ -e "states/$key.old" ] && cmp -s "$t" "states/$key.old"; then echo old; return; fi
     echo torn
 }
@@ -83,6 +91,9 @@ sweep_flow() {
     rm -f "$WORK/trace.txt"
     (KARSEL_FAULT_TRACE="$WORK/trace.txt" run) > /dev/null 2>&1 || true
     [ -s trace.txt ] || fail "$FLOW: no operations traced"
+    # The clean run must count as a success, or no false success could ever be seen.
+    succeeded || fail "$FLOW: a clean run does not report success: $(cat screen.txt err.txt | head -5)"
+    judge "a clean run" fault
     total=$(grep -vc '^alloc' trace.txt)
     while read -r op name n; do
         for plan in "$op:$n@$name" $([ "$op" = write ] && echo "write:$n=0@$name"); do

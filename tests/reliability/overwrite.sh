@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Outputs that already exist survive every failure, kill and plain mistake: ./overwrite.sh FLOW
-# with FLOW one of newmuks-build, newmuks-write, mpbuild, wrpsave, setup, scalinst, mistakes.
+# with FLOW one of newmuks-build, newmuks-write, mpbuild, wrpsave, setup, scalinst, outlinst,
+# mistakes.
 # Each sweep starts every run from the user's old output, fails each operation of the run in
 # turn and kills the run at each operation; every output must then be the old file or the new
 # one, byte for byte, and a run that reports success must have made the new one.
@@ -108,6 +109,40 @@ scalinst)
     run() { "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt 2> err.txt; }
     succeeded() { grep -q '^Typeface installation completed' screen.txt && ! grep -q 'not available' screen.txt; }
     sweep_flow "scalinst (catalogue, list, subset fonts)"
+    ;;
+outlinst)
+    # A re-install over an installed host whose subset fonts are old ones: both fonts are made
+    # anew, the catalogue and the list stay (both typefaces are listed by then).
+    export KARSEL_DRIVE_C="$WORK"
+    mkdir gco run
+    printf 'typeface DELT\nname Delta Roman\nlayout Roman\nchar 65 600\n  move 0 0\n  line 100 0\n' > gco/a.txt
+    printf 'typeface EPSI\nname Epsilon\nlayout Roman\nchar 65 500\n  line 3 0\n' > gco/b.txt
+    (cd gco && "$BIN/mkgco" a.txt DELTA.GCO && "$BIN/mkgco" b.txt EPSILON.GCO && rm a.txt b.txt)
+    printf 'FONTNAME=Delta Roman\r\nFONT=DELTA\r\nITALIC=0\r\nMSWEIGHT=700\r\nSERIF=1\r\n' > gco/DELTA.TDF
+    printf 'FONTNAME=Epsilon\r\nFONT=EPS\r\nITALIC=1\r\nMSWEIGHT=400\r\nSERIF=0\r\n' > gco/EPSILON.TDF
+    printf '$CSDTXT A\r\nLabel: ASCII set\r\n65\r\n' > run/ssascii.fnx
+    printf 'package HOSTONLY\nhost\n  record 7 700 SEVE Seven\n  list EPSILON.GCO|I|M|S|EPSILON|Eps Menu|720|Epsi\nend\n' > host.pkg
+    "$BIN/mkpkg" host.pkg pk > /dev/null
+    mkdir k
+    cp pk/host/FONTS.FNX k/
+    cp pk/host/SCALINST.DAT k/OUTLINST.DAT
+    install_fonts() { (cd run && exec "$BIN/outlinst" 'C:\gco,ascii,C:\k' <<< $'Delta\n' > ../screen.txt 2> ../err.txt); }
+    install_fonts || true
+    TARGETS="k/FONTS.FNX k/OUTLINST.DAT k/DELT.SFO k/EPSI.SFO"
+    keep_state new
+    echo "an old Delta font" > k/DELT.SFO
+    echo "an old Epsilon font" > k/EPSI.SFO
+    keep_state old
+    comparable() { "$BIN/gcodump" "$1" | grep -v '^created '; }
+    restore() {
+        local t
+        for t in $TARGETS; do cp "states/$(echo "$t" | tr '/' '_').old" "$t"; done
+        rm -f run/001XYZ run/ERROR.LOG
+    }
+    run() { install_fonts; }
+    # outlinst ends with status 1 after a whole run too; a failure is a message on the screen.
+    succeeded() { ! grep -qE "^(Can't|Cannot)|not found|Failure|Error \(" screen.txt run/ERROR.LOG 2> /dev/null; }
+    sweep_flow "outlinst (catalogue, list, subset fonts)"
     ;;
 mistakes)
     # Plain mistakes that once destroyed a file, with no fault at all.
