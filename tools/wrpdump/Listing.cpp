@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstring>
 
 namespace karsel::wrpdump {
 
@@ -23,15 +24,35 @@ ReadResult readAll(std::span<const Byte> file, std::span<const Byte> password)
     return result;
 }
 
+namespace {
+void appendRecord(Bytes& out, std::uint16_t type, std::span<const Byte> data)
+{
+    const std::size_t at = out.size();
+    out.resize(at + 4 + data.size());
+    storeLE16(out.data() + at, type);
+    storeLE16(out.data() + at + 2, static_cast<std::uint16_t>(data.size()));
+    if (!data.empty())
+        std::memcpy(out.data() + at + 4, data.data(), data.size());
+}
+bool append(void* context, const wrp::ReadRecord& r)
+{
+    appendRecord(*static_cast<Bytes*>(context), r.type, r.data);
+    return true;
+}
+} // namespace
+
+wrp::ReadOutcome readToRecordFile(std::span<const Byte> file, std::span<const Byte> password,
+                                  wrp::WorksheetInfo& info, Bytes& out)
+{
+    return wrp::readWorksheet(file, password, info, wrp::RecordSink{&out, &append});
+}
+
 Bytes toRecordFile(const std::vector<DecodedRecord>& records)
 {
-    ByteWriter w;
-    for (const DecodedRecord& r : records) {
-        w.le16(r.type);
-        w.le16(static_cast<std::uint16_t>(r.data.size()));
-        w.bytes(r.data);
-    }
-    return w.take();
+    Bytes out;
+    for (const DecodedRecord& r : records)
+        appendRecord(out, r.type, r.data);
+    return out;
 }
 
 namespace {
