@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +43,24 @@ template <class Make> int freshStagedEntry(const std::string& target, std::strin
         if (e != EEXIST) return e;
     }
     return EEXIST;
+}
+
+// The staged files of this process not yet committed or abandoned. A program that ends through
+// exit (a stop from anywhere, Ctrl-C) removes them on the way out; only a kill leaves one.
+struct Pending {
+    std::set<std::string> paths;
+    Pending() = default;
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+    ~Pending()
+    {
+        for (const std::string& p : paths) ::unlink(p.c_str());
+    }
+};
+Pending& pending()
+{
+    static Pending p;
+    return p;
 }
 
 Error faultError(const fault::Rule& rule, Error otherwise)
@@ -134,6 +153,7 @@ Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attribute
     out.fd_ = file.fd;
     out.target_ = path;
     out.staged_ = std::move(file.path);
+    pending().paths.insert(out.staged_);
     return {std::move(out), err::none};
 }
 
@@ -189,6 +209,7 @@ void StagedOutput::abandon()
     // takes it for one of its files.
     if (!fault::hit(fault::Op::remove, target_)) ::unlink(staged_.c_str());
     release();
+    pending().paths.erase(staged_);
     staged_.clear();
 }
 
@@ -254,6 +275,7 @@ Error commitTogether(std::span<StagedOutput* const> outputs)
     for (; !result && renamed < outputs.size(); ++renamed) {
         result = renameOver(outputs[renamed]->staged_, outputs[renamed]->target());
         if (result) break;
+        pending().paths.erase(outputs[renamed]->staged_);
         outputs[renamed]->staged_.clear();
         outputs[renamed]->release();
     }

@@ -16,7 +16,8 @@ namespace karsel::dos {
 //
 // The staged file is "<target name>.~karsel-staged-<process>-<serial>" in the target's folder,
 // created exclusively without following links. Find first/next never list such names, so no
-// program takes a leftover (from a kill) for one of its files; it can be deleted.
+// program takes a leftover (from a kill) for one of its files; it can be deleted. A program
+// that ends through exit removes the staged files it has not committed.
 //
 // The fault hook counts every operation on it (create, write, read, seek, close, commit, rename,
 // delete) under the target's name, so a rule "write:2@NEW.MU" means the new NEW.MU.

@@ -1,26 +1,37 @@
 #!/usr/bin/env bash
-# mpbuild under injected faults: every write, seek and close of the .MP fails in turn. A run
-# that says "Done" must leave the .MP exactly as a clean run makes it; any other run must say
-# ".MP not made" with the file status.
+# mpbuild over a .MP that already exists (made earlier from another menu file), under every
+# injected fault and kill. "Done" is success; a failure says ".MP not made" with a file status.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-sandbox
+FLOW=mpbuild
 
-"$BIN/mkmenu" "$KARSEL_SOURCE_DIR/demo/karsel.mudesc" karsel.mu
-mkdir out
-"$BIN/mpbuild" karsel.mu out > /dev/null
-mv out/KARSEL.MP clean.mp
-trace_ops trace.txt "$BIN/mpbuild" karsel.mu out
-plans=$(fault_plans trace.txt KARSEL.MP write seek close)
-[ -n "$plans" ] || fail "nothing to sweep"
-for plan in $plans; do
-    rm -f out/KARSEL.MP
-    KARSEL_FAULT="$plan" "$BIN/mpbuild" karsel.mu out > screen.txt
-    if grep -q '^Done' screen.txt; then
-        cmp -s out/KARSEL.MP clean.mp || fail "Done with a damaged .MP under $plan"
+fixture() {
+    "$BIN/mkmenu" "$KARSEL_SOURCE_DIR/demo/karsel.mudesc" karsel.mu
+    # The earlier menu file: the same menus, one global default changed.
+    { cat "$KARSEL_SOURCE_DIR/demo/karsel.mudesc"; echo "defaults-byte 5 77"; } > old.mudesc
+    mkdir old out
+    "$BIN/mkmenu" old.mudesc old/karsel.mu
+    "$BIN/mpbuild" old/karsel.mu out
+    rm -r old old.mudesc
+}
+run_flow() { "$BIN/mpbuild" karsel.mu out > "$RUN/out.txt" 2> "$RUN/err.txt"; }
+outcome() {
+    local screen
+    screen=$(tr -d '\r' < "$RUN/out.txt")
+    if [ -s "$RUN/err.txt" ]; then
+        echo unknown
+    elif [ "$(printf '%s\n' "$screen" | tail -1)" = Done ]; then
+        echo success
+    elif grep -q '^Error: .MP not made. Error with path: ' <<< "$screen" && grep -q 'File status=[0-9]' <<< "$screen"; then
+        echo failure
     else
-        grep -q 'Error: .MP not made. Error with path: out' screen.txt && grep -q 'File status=[1-9]' screen.txt ||
-            fail "no failure report under $plan: $(cat screen.txt)"
+        echo unknown
     fi
-done
+}
+LINK_DIRS=out
+# The .MP given as the source, from its own folder: the output would be the input.
+MISTAKES=1
+mistake() { (cd out && exec "$BIN/mpbuild" KARSEL.MP > "$RUN/out.txt" 2> "$RUN/err.txt"); }
+
+sweep_main "$@"

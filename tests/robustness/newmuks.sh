@@ -1,55 +1,55 @@
 #!/usr/bin/env bash
-# newmuks under injected faults: ./newmuks.sh spec|menu
-#   spec: every write, seek and close of the MenuSpec text in write mode fails in turn;
-#   menu: every write, seek and close of the new menu file in build mode fails in turn
-#         (positions sampled).
-# newmuks has no success message: a run that says nothing must leave the file exactly as a
-# clean run makes it; otherwise it must say "Cannot write:" or "Cannot create:" with the name,
-# and a failed build leaves no new menu file behind.
+# newmuks over outputs that already exist, under every injected fault and kill: ./newmuks.sh write|build
+#   write: the seed's menu tree written as MenuSpec text over the user's edited text;
+#   build: a new menu file built from a MenuSpec text over one built earlier from another text.
+# newmuks has no success message: silence is success; a failure is one of its "Cannot ..."
+# messages with the file's name.
 set -euo pipefail
-case_name=$1
+MODE=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-sandbox
+FLOW="newmuks $MODE"
 
-"$BIN/mkmenu" "$KARSEL_SOURCE_DIR/tests/newmuks-build/seed.mudesc" seed.mu
-cp seed.mu seed.orig
 # The screen without the progress characters (each one is followed by a backspace).
-said() { sed -e 's/[|/\\-]\x08//g' screen.txt | tr -d '\r'; }
+said() { sed -e 's/[|/\\-]\x08//g' "$RUN/out.txt" | tr -d '\r'; }
 
-case $case_name in
-spec)
-    "$BIN/newmuks" seed.mu TREE.TXT > /dev/null
-    mv TREE.TXT clean.txt
-    trace_ops trace.txt "$BIN/newmuks" seed.mu TREE.TXT
-    for plan in $(fault_plans trace.txt TREE.TXT write seek close); do
-        rm -f TREE.TXT
-        KARSEL_FAULT="$plan" "$BIN/newmuks" seed.mu tree.txt > screen.txt
-        case "$(said)" in
-        '') cmp -s TREE.TXT clean.txt || fail "silent run left a damaged text under $plan" ;;
-        'Cannot write: tree.txt' | 'Cannot create: tree.txt'*) ;;
-        *) said >&2; fail "unexpected report under $plan" ;;
-        esac
-    done
-    ;;
-menu)
-    "$BIN/newmuks" seed.mu TREE.TXT > /dev/null
-    "$BIN/newmuks" seed.mu TREE.TXT NEW.MU > /dev/null
-    mv NEW.MU clean.mu
-    trace_ops trace.txt "$BIN/newmuks" seed.mu TREE.TXT NEW.MU
-    for plan in $(fault_plans trace.txt NEW.MU write seek close); do
-        rm -f NEW.MU
-        KARSEL_FAULT="$plan" "$BIN/newmuks" seed.mu TREE.TXT new.mu > screen.txt
-        case "$(said)" in
-        '') cmp -s NEW.MU clean.mu || fail "silent run left a damaged menu file under $plan" ;;
-        'Cannot create: new.MU') [ ! -e NEW.MU ] || fail "failed build left NEW.MU under $plan" ;;
-        *) said >&2; fail "unexpected report under $plan" ;;
-        esac
-        cmp -s seed.mu seed.orig ||
-            fail "seed changed under $plan"
-    done
-    ;;
-*)
-    fail "unknown case $case_name"
-    ;;
+fixture() {
+    "$BIN/mkmenu" "$KARSEL_SOURCE_DIR/tests/newmuks-build/seed.mudesc" seed.mu
+    "$BIN/newmuks" seed.mu TREE.TXT
+    # The user's edits: a renamed pick.
+    sed 's/"Open"/"Opxn"/' TREE.TXT > EDITED.TXT
+    cmp -s TREE.TXT EDITED.TXT && { echo "the edit changed nothing"; return 1; }
+    case $MODE in
+    write) mv EDITED.TXT SPEC.TXT; rm TREE.TXT ;;
+    build) "$BIN/newmuks" seed.mu EDITED.TXT NEW.MU; rm EDITED.TXT ;;
+    esac
+}
+
+case $MODE in
+write) run_flow() { "$BIN/newmuks" seed.mu spec.txt > "$RUN/out.txt" 2> "$RUN/err.txt"; } ;;
+build) run_flow() { "$BIN/newmuks" seed.mu TREE.TXT new.mu > "$RUN/out.txt" 2> "$RUN/err.txt"; } ;;
+*) fail "unknown case $MODE" ;;
 esac
+
+# A text that cannot be created goes to the screen after the message; a seed or text that
+# reads wrong ends in the reader's error report.
+outcome() {
+    [ ! -s "$RUN/err.txt" ] || { echo unknown; return; }
+    local first
+    first=$(said | grep -v '^$' | head -1 || true)
+    case $first in
+    '') echo success ;;
+    'Cannot create: spec.txt' | 'Cannot write: spec.txt' | 'Cannot open: seed.MU' | \
+        'Cannot create: new.MU' | 'Cannot open: TREE.TXT') echo failure ;;
+    *) grep -q '\*\*\*\*\* ERROR \*\*\*\*\*' <<< "$(said)" && echo failure || echo unknown ;;
+    esac
+}
+LINK_DIRS=.
+# A typo in the seed name; the seed given as the output.
+MISTAKES=2
+case $MODE in
+write) mistake() { case $1 in 1) set -- nosuch.mu spec.txt ;; 2) set -- seed seed.mu ;; esac; "$BIN/newmuks" "$@" > "$RUN/out.txt" 2> "$RUN/err.txt"; } ;;
+build) mistake() { case $1 in 1) set -- nosuch.mu TREE.TXT new.mu ;; 2) set -- seed.mu TREE.TXT seed.mu ;; esac; "$BIN/newmuks" "$@" > "$RUN/out.txt" 2> "$RUN/err.txt"; } ;;
+esac
+
+sweep_main "$@"

@@ -1,111 +1,78 @@
 #!/usr/bin/env bash
-# scalinst under injected faults and sudden kills, installing a two-disk package made by mkpkg:
-# ./scalinst.sh faults-catalogue|faults-fonts|kills
-#   faults: every write, close, rename and commit of the catalogue, the list file, the subset
-#           fonts and the copies from the package fails in turn (positions sampled). Each run
-#           either completes with every file as a clean run makes it, or names what failed
-#           (a stop, or a typeface that is not available) with no damaged font left and the
-#           catalogue and list file whole.
-#   kills:  the run is killed (SIGKILL) at every operation on the new catalogue and list file
-#           (create, writes, commit, close, the rename and the step after), and at sampled
-#           points elsewhere, then by real signals after varying sleeps;
-#           FONTS.FNX and SCALINST.DAT are always one of the states a clean run passes through.
+# scalinst over an earlier installation, under every injected fault and kill: the host folder
+# holds the catalogue, the list file and the subset font of an older package with one typeface
+# (Delta); the two-disk package installs Delta again and Echo. "Typeface installation
+# completed." with exit 0 is success, or a partial success when it names typefaces that are
+# not available; a stop exits 1 with its run error.
 set -euo pipefail
-case_name=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-sandbox
+FLOW=scalinst
+LINK_DIRS=inst
+LINK_NAMES='$FNX$.TMP $LST$.TMP $SKO$.TMP'
+# Each typeface: its subset font and the stem of its source files.
+FACES="VER0.SKO:DELTA ECS0.SKO:ECHO"
 
-"$BIN/mkpkg" "$KARSEL_SOURCE_DIR/tests/scalinst/data/two-disk.pkg" pk > /dev/null
-ARGS="-b=$WORK/pk/merged,ascii,$WORK/inst"
-FONTS="VER0.SKO ECS0.SKO"
-fresh() { rm -rf inst; cp -r pk/host inst; }
-# install [FAULT]: one batch run into a fresh host directory.
-run_scalinst() { exec "$BIN/scalinst" "$ARGS" > screen.txt 2>&1; }
-install() {
-    fresh
-    set +e
-    (KARSEL_FAULT="${1:-}" run_scalinst) 2> /dev/null
-    status=$?
-    set -e
+fixture() {
+    local pkg="$KARSEL_SOURCE_DIR/tests/scalinst/data/two-disk.pkg"
+    "$BIN/mkpkg" "$pkg" pk
+    # The older package: Delta alone, with other widths.
+    awk '/^typeface/ { n++ } n == 2 && !done { if (/^end/) done = 1; next } { print }' "$pkg" |
+        sed 's/width=\([0-9]*\)0/width=\11/' > old.pkg
+    "$BIN/mkpkg" old.pkg oldpk
+    cp -r oldpk/host inst
+    "$BIN/scalinst" "-b=$PWD/oldpk/merged,ascii,$PWD/inst"
+    rm -r oldpk old.pkg
 }
-
-install
-[ $status = 0 ] || fail "clean run: exit $status"
-mkdir clean
-cp inst/FONTS.FNX inst/SCALINST.DAT clean/
-for f in $FONTS; do cp "inst/$f" clean/; done
-fresh
-trace_ops trace.txt "$BIN/scalinst" "$ARGS"
-
-# The states of the catalogue and the list file: the host's, the one after each replacement
-# (seen by killing the run just after each rename), and the last.
-HOST=inst
-STATE_FILES="FONTS.FNX SCALINST.DAT"
-mkdir states
-cp pk/host/FONTS.FNX states/FONTS.FNX.old
-cp pk/host/SCALINST.DAT states/SCALINST.DAT.old
-cp clean/FONTS.FNX states/FONTS.FNX.new
-cp clean/SCALINST.DAT states/SCALINST.DAT.new
-keep_states install
-"$BIN/fnxdump" states/FONTS.FNX.old > /dev/null
-for s in states/FONTS.FNX.*; do "$BIN/fnxdump" "$s" > /dev/null || fail "state $s is no catalogue"; done
-
-# judge WHAT: the outcome of one run under a fault.
-judge() {
-    whole FONTS.FNX "$1"
-    whole SCALINST.DAT "$1"
-    local f
-    if grep -q '^Typeface installation completed\.$' screen.txt; then
-        [ $status = 0 ] || fail "completed with exit $status ($1)"
-        if ! grep -q 'are not available for KRSL' screen.txt; then
-            for f in FONTS.FNX SCALINST.DAT $FONTS; do
-                cmp -s "inst/$f" "clean/$f" || fail "success reported but $f differs from a clean run ($1)"
-            done
-            return 0
-        fi
-        for f in $FONTS; do
-            if grep -q "$f are not available" screen.txt; then
-                [ ! -e "inst/$f" ] || fail "failed font $f left ($1)"
-            else
-                cmp -s "inst/$f" "clean/$f" || fail "font $f reported made but damaged or missing ($1)"
-            fi
-        done
-        return 0
+run_flow() { "$BIN/scalinst" "-b=$PWD/pk/merged,ascii,$PWD/inst" > "$RUN/out.txt" 2> "$RUN/err.txt"; }
+outcome() {
+    local screen="$RUN/out.txt"
+    if [ -s "$RUN/err.txt" ]; then
+        echo unknown
+    elif grep -q '^Typeface installation completed\.$' "$screen"; then
+        [ "$STATUS" = 0 ] || { echo unknown; return; }
+        grep -q 'are not available for KRSL' "$screen" && echo partial || echo success
+    elif [ "$STATUS" = 1 ] && grep -qE '^Install fatal error [0-9]+ - |Typeface installation begun, but not completed successfully' "$screen"; then
+        echo failure
+    else
+        echo unknown
     fi
-    [ $status = 1 ] || { cat screen.txt >&2; fail "run neither completed nor stopped with status 1 ($1)"; }
-    grep -q '^Install fatal error [0-9]* - ' screen.txt ||
-        grep -q 'Typeface installation begun, but not completed successfully' screen.txt ||
-        { cat screen.txt >&2; fail "stop without a message ($1)"; }
-    for f in $FONTS; do
-        [ ! -e "inst/$f" ] || cmp -s "inst/$f" "clean/$f" || fail "damaged font $f left after a stop ($1)"
+}
+# A typeface named as not available (by its subset font or its source files) keeps its
+# earlier font, or has none; every other one is new.
+judge_partial() {
+    local face f
+    for face in $FACES; do
+        f=${face%%:*}
+        if grep -qE "($f|${face#*:}\.(SKF|TDF)).* are not available" "$RUN/out.txt"; then
+            same "$RUN/work/inst/$f" "$SWEEP_FIX/states/final/inst/$f" && problem silent "$f reported not available, but made"
+        else
+            same "$RUN/work/inst/$f" "$SWEEP_FIX/states/final/inst/$f" || problem silent "$f reported made, but not a clean run's"
+        fi
     done
 }
 
-case $case_name in
-faults-catalogue | faults-fonts)
-    plans=$(
-        if [ "$case_name" = faults-catalogue ]; then
-            fault_plans trace.txt FONTS.FNX write close rename commit
-            fault_plans trace.txt SCALINST.DAT write close rename commit
-            SWEEP_MAX=3 fault_plans trace.txt FONTS.FNX seek
-            SWEEP_MAX=3 fault_plans trace.txt SCALINST.DAT seek
-        else
-            for f in $FONTS; do fault_plans trace.txt "$f" write close rename commit; done
-            for f in DELTA.SKF DELTA.TDF ECHO.SKF ECHO.TDF; do fault_plans trace.txt "$f" write close; done
-        fi
-    )
-    [ -n "$plans" ] || fail "nothing to sweep"
-    for plan in $plans; do
-        install "$plan"
-        judge "$plan"
-        [ -z "${SWEEP_VERBOSE:-}" ] || echo "$plan: exit $status, $(grep -E 'fatal error|^Warning' screen.txt | tr '\n' ' ')"
-    done
-    ;;
-kills)
-    kill_sweep fresh run_scalinst 0 FONTS.FNX SCALINST.DAT
-    ;;
-*)
-    fail "unknown case $case_name"
-    ;;
-esac
+# The entries of a catalogue (one line per record) or of a list file (one per line).
+entries() {
+    case $1 in
+    *.FNX) "$BIN/fnxdump" "$1" | grep -v '^count ' ;;
+    *) tr -d '\r' < "$1" | awk 1 | grep -v $'^[ \x1a]*$' || true ;;
+    esac
+}
+# After a typeface failed, the catalogue and the list file may hold the new entries of the
+# typefaces that went well: whole when every old entry is there, nothing but old or new
+# entries, it reads whole and it ends as the old or the new one ends.
+whole_enough() {
+    case $1 in inst/FONTS.FNX | inst/SCALINST.DAT) ;; *) return 1 ;; esac
+    local got old new
+    got=$(entries "$RUN/work/$1" | sort -u) || return 1
+    old=$(entries "$SWEEP_FIX/tpl/work/$1" | sort -u)
+    new=$(entries "$SWEEP_FIX/states/final/$1" | sort -u)
+    [ -z "$(comm -23 <(echo "$got") <(printf '%s\n%s\n' "$old" "$new" | sort -u))" ] || return 1
+    [ -z "$(comm -23 <(echo "$old") <(echo "$got"))" ] || return 1
+    local end
+    end=$(tail -c 3 "$RUN/work/$1" | od -An -c)
+    [ "$end" = "$(tail -c 3 "$SWEEP_FIX/tpl/work/$1" | od -An -c)" ] || [ "$end" = "$(tail -c 3 "$SWEEP_FIX/states/final/$1" | od -An -c)" ]
+}
+
+sweep_main "$@"

@@ -1,49 +1,91 @@
 #!/usr/bin/env bash
-# setup under injected faults: every write and close of the two copies it makes into the
-# Windows directory (and every close of their sources) fails in turn. Either both copies are
-# whole and the engine is started, or the message box is shown, both copies are gone and no
-# engine is started.
+# setup and its engine over files installed earlier, under every injected fault and kill:
+# ./setup.sh setup|instx
+#   setup: setup copies SETUP.INF and the engine from the diskette over the earlier copies in
+#          the Windows directory and starts the engine (here a stand-in script, so that the
+#          faults reach setup alone). Success: no message box, engine started. A failure is
+#          the one message box and no engine; the two copies are then both old or both new.
+#   instx: the engine copies the two files its script lists over earlier copies in a target
+#          folder. Exit 0 is success, exit 1 a failure (its log says which copy).
+# Drive A: is the diskette folder and C: the work folder; the Windows directory is C:\WIN.
 set -euo pipefail
+MODE=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-sandbox /tmp/ksrXXXXXX
+FLOW=$MODE
+# The window registry and the Windows call trace are scratch; the engine appends to its log.
+IGNORE="windows/* calls win/INSTX.LOG"
+LINK_DIRS=win
+MESSAGE='Setup: There was an error copying files to your C:\WIN subdirectory. Please correct the problem and run Setup again.'
 
-dos_name() { echo "C:${1//\//\\}" | tr a-z A-Z; }
-mkdir -p floppy/BIN windows
-cp "$BIN/setup" floppy/SETUP
-cp "$BIN/instx" floppy/BIN/INSTX.EXE
-printf '; nothing to copy\r\n' > floppy/SETUP.INF
-export KARSEL_DRIVE_A="$WORK/floppy"
-WINDIR=$(dos_name "$WORK/win")
-export KARSEL_WINDIR="$WINDIR"
-export KARSEL_WINDOWS="$WORK/windows"
-export KARSEL_TRACE="$WORK/calls"
-MESSAGE="Setup: There was an error copying files to your $WINDIR subdirectory. Please correct the problem and run Setup again."
-
-# launch [FAULT]: one run of setup from the diskette into an empty Windows directory.
-launch() {
-    rm -rf win calls
-    mkdir win
-    (cd floppy && KARSEL_FAULT="${1:-}" ./SETUP) 2> err.txt
+# in_dos CMD...: CMD with the drives and the Windows settings of the work folder (the current one).
+in_dos() {
+    local w=$PWD
+    (cd "${DIR:-.}" && KARSEL_DRIVE_A="$w/floppy" KARSEL_DRIVE_C="$w" KARSEL_WINDIR='C:\WIN' \
+        KARSEL_WINDOWS="$w/windows" KARSEL_TRACE="$w/calls" exec "$@")
 }
-launch
-[ ! -s err.txt ] || fail "clean run: $(cat err.txt)"
-trace_ops trace.txt launch
-plans=$(
-    fault_plans trace.txt INSTX.EXE write close
-    fault_plans trace.txt SETUP.INF write close
-)
-[ -n "$plans" ] || fail "nothing to sweep"
-for plan in $plans; do
-    launch "$plan"
-    [ -z "${SWEEP_VERBOSE:-}" ] || echo "$plan: $(cat err.txt)"
-    if [ -s err.txt ]; then
-        [ "$(cat err.txt)" = "$MESSAGE" ] || fail "message under $plan: $(cat err.txt)"
-        [ ! -e win/SETUP.INF ] && [ ! -e win/INSTX.EXE ] || fail "a copy left behind under $plan"
-        ! grep -q '^SETUP WinExec' calls || fail "engine started after a failed copy under $plan"
-    else
-        cmp -s floppy/SETUP.INF win/SETUP.INF || fail "silent run with a damaged SETUP.INF under $plan"
-        cmp -s floppy/BIN/INSTX.EXE win/INSTX.EXE || fail "silent run with a damaged INSTX.EXE under $plan"
-        grep -q '^SETUP WinExec' calls || fail "engine not started under $plan"
-    fi
-done
+
+case $MODE in
+setup)
+    fixture() {
+        mkdir -p floppy/BIN win windows
+        ln -s "$BIN/setup" floppy/SETUP
+        printf '#!/bin/sh\n# setup engine, version 2\nexit 0\n' > floppy/BIN/INSTX.EXE
+        printf '; script, version 2\r\n' > floppy/SETUP.INF
+        printf '#!/bin/sh\n# setup engine, version 1\nexit 0\n' > win/INSTX.EXE
+        printf '; script, version 1\r\n' > win/SETUP.INF
+    }
+    run_flow() { DIR=floppy in_dos ./SETUP > "$RUN/out.txt" 2> "$RUN/err.txt"; }
+    outcome() {
+        local started=
+        grep -q '^SETUP WinExec' "$RUN/work/calls" 2> /dev/null && started=1
+        if [ ! -s "$RUN/err.txt" ] && [ -n "$started" ]; then
+            echo success
+        elif [ "$(cat "$RUN/err.txt")" = "$MESSAGE" ] && [ -z "$started" ]; then
+            echo failure
+        else
+            echo unknown
+        fi
+    }
+    # A failed setup leaves both copies old or both new, never one of each.
+    judge_extra() {
+        [ "$1" = fault ] || return 0
+        local f state=
+        for f in SETUP.INF INSTX.EXE; do
+            [ -f "$RUN/work/win/$f" ] || return 0
+            if same "$RUN/work/win/$f" "$SWEEP_FIX/tpl/work/win/$f"; then state="${state}old "
+            elif same "$RUN/work/win/$f" "$SWEEP_FIX/states/final/win/$f"; then state="${state}new "
+            else state="${state}other "
+            fi
+        done
+        case $state in
+        'old old ' | 'new new ') ;;
+        *) problem other "the copies are not both old or both new: $state" ;;
+        esac
+    }
+    ;;
+instx)
+    LINK_DIRS=target
+    fixture() {
+        mkdir -p floppy win windows target
+        printf '; what the engine copies\r\nREADME.TXT -> C:\\TARGET\\README.TXT\r\nDATA.BIN -> C:\\TARGET\\DATA.BIN\r\n' > floppy/SETUP.INF
+        printf 'Read me first, version 2.\r\n' > floppy/README.TXT
+        seq 1 2500 > floppy/DATA.BIN
+        printf 'Read me first, version 1.\r\n' > target/README.TXT
+        seq 2 1800 > target/DATA.BIN
+    }
+    run_flow() { in_dos "$BIN/instx" QXSET 'A:\' > "$RUN/out.txt" 2> "$RUN/err.txt"; }
+    outcome() {
+        case $STATUS in
+        0) [ ! -s "$RUN/err.txt" ] && echo success || echo unknown ;;
+        1) [ ! -s "$RUN/err.txt" ] && echo failure || echo unknown ;;
+        *) echo unknown ;;
+        esac
+    }
+    ;;
+*)
+    fail "unknown case $MODE"
+    ;;
+esac
+
+sweep_main "$@"

@@ -1,31 +1,37 @@
 #!/usr/bin/env bash
-# wrpsave under injected faults: every write, seek and close of the compressed worksheet
-# fails in turn, for a plain and an enciphered sheet made by mkrecords. A run that exits 0 must
-# leave the file exactly as a clean run makes it; otherwise it exits 1 with a message naming
-# the output file.
+# wrpsave over a compressed worksheet that already exists (saved earlier from other records),
+# under every injected fault and kill: ./wrpsave.sh plain|enciphered
+# Exit 0 is success; a failure exits 1 (the engine's) or 2 (the harness's) with a message
+# naming the file.
 set -euo pipefail
+MODE=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/lib.sh"
-sandbox
+FLOW="wrpsave $MODE"
+case $MODE in
+plain) OPTS=() ;;
+enciphered) OPTS=(--password-file pw.txt -e -f short) ;;
+*) fail "unknown case $MODE" ;;
+esac
 
-"$BIN/mkrecords" --generate 3000 --seed 5 sheet.rec
-printf 'Secret7\n' > pw.txt
-for opts in "" "--password-file pw.txt -e -f short"; do
-    # shellcheck disable=SC2086
-    "$BIN/wrpsave" $opts sheet.rec CLEAN.WRP
-    # shellcheck disable=SC2086
-    trace_ops trace.txt "$BIN/wrpsave" $opts sheet.rec OUT.WRP
-    for plan in $(fault_plans trace.txt OUT.WRP write seek close); do
-        rm -f OUT.WRP
-        set +e
-        # shellcheck disable=SC2086
-        KARSEL_FAULT="$plan" "$BIN/wrpsave" $opts sheet.rec OUT.WRP 2> err.txt
-        status=$?
-        set -e
-        case $status in
-        0) cmp -s OUT.WRP CLEAN.WRP || fail "exit 0 with a damaged worksheet under $plan ($opts)" ;;
-        1) grep -q 'OUT.WRP' err.txt || fail "failure without a message naming the file under $plan: $(cat err.txt)" ;;
-        *) fail "exit $status under $plan ($opts)" ;;
-        esac
-    done
-done
+fixture() {
+    printf 'Secret7\n' > pw.txt
+    "$BIN/mkrecords" --generate 2000 --seed 9 old.rec
+    "$BIN/wrpsave" "${OPTS[@]}" old.rec OUT.WRP
+    rm old.rec
+    "$BIN/mkrecords" --generate 3000 --seed 5 sheet.rec
+}
+run_flow() { "$BIN/wrpsave" "${OPTS[@]}" sheet.rec OUT.WRP > "$RUN/out.txt" 2> "$RUN/err.txt"; }
+outcome() {
+    case $STATUS in
+    0) [ ! -s "$RUN/err.txt" ] && echo success || echo unknown ;;
+    1 | 2) grep -qE 'OUT.WRP|sheet.rec|pw.txt' "$RUN/err.txt" && echo failure || echo unknown ;;
+    *) echo unknown ;;
+    esac
+}
+LINK_DIRS=.
+# The worksheet given as the input too.
+MISTAKES=1
+mistake() { "$BIN/wrpsave" "${OPTS[@]}" OUT.WRP OUT.WRP > "$RUN/out.txt" 2> "$RUN/err.txt"; }
+
+sweep_main "$@"
