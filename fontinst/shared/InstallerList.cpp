@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "fontinst/shared/DosText.h"
 
@@ -86,9 +87,9 @@ void appendListLine(Bytes& out, std::string_view line, ListTrailer trailer)
 {
     // The text ends at the first Ctrl-Z: the line goes there, so that readers see it. Without
     // one, a trailing space that an installer left after a line end is overwritten.
-    const auto ctrlZ = std::find(out.begin(), out.end(), kCtrlZ);
-    const bool cut = ctrlZ != out.end();
-    out.erase(ctrlZ, out.end());
+    const void* ctrlZ = out.empty() ? nullptr : std::memchr(out.data(), kCtrlZ, out.size());
+    const bool cut = ctrlZ != nullptr;
+    if (cut) out.resize(static_cast<std::size_t>(static_cast<const Byte*>(ctrlZ) - out.data()));
     const bool spaceTrailer =
         !cut && !out.empty() && out.back() == ' ' && (out.size() == 1 || out[out.size() - 2] == '\n');
     if (spaceTrailer) out.pop_back();
