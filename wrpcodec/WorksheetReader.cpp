@@ -76,6 +76,11 @@ class SectionCipher {
     std::size_t period_ = 0;
 };
 
+std::uint64_t loadBE64(const Byte* p)
+{
+    return (std::uint64_t{loadBE32(p)} << 32) | loadBE32(p + 4);
+}
+
 // Bits of one enciphered section, most significant first, read by the 64-bit word from a
 // window of deciphered bytes that follows the position. Reading past the end fails, sticky.
 class SectionBits {
@@ -102,10 +107,7 @@ class SectionBits {
         const std::size_t at = position_ / 8;
         if (at < base_ || at + 8 > base_ + kWindow)
             load(at);
-        std::uint64_t word = 0;
-        for (std::size_t i = 0; i < 8; ++i)
-            word = (word << 8) | window_[at - base_ + i];
-        word <<= position_ % 8;
+        std::uint64_t word = loadBE64(window_.data() + (at - base_)) << (position_ % 8);
         position_ += n;
         return static_cast<std::uint32_t>(word >> (64 - n));
     }
@@ -202,6 +204,32 @@ constexpr CodeTree buildTree()
 }
 
 constexpr CodeTree kTree = buildTree();
+
+// The tree walked 8 bits at a time: for each value of the next 8 bits, where the walk stands
+// after them (a node, or a class negated) and how many of them it took.
+struct ByteStep {
+    std::int8_t to = 0;
+    std::uint8_t used = 0;
+};
+
+constexpr std::array<ByteStep, 256> buildByteSteps()
+{
+    std::array<ByteStep, 256> steps{};
+    for (unsigned v = 0; v < 256; ++v) {
+        int node = 0;
+        unsigned used = 0;
+        while (node >= 0 && used < 8) {
+            node = kTree.next[static_cast<std::size_t>(node)][(v >> (7 - used)) & 1u];
+            ++used;
+            if (node == 0)
+                break; // no code starts so: used 0 marks it
+        }
+        steps[v] = {static_cast<std::int8_t>(node), static_cast<std::uint8_t>(node == 0 ? 0 : used)};
+    }
+    return steps;
+}
+
+constexpr std::array<ByteStep, 256> kByteSteps = buildByteSteps();
 
 bool isLetterByte(Byte c)
 {
@@ -569,8 +597,13 @@ bool Reader::text(SectionBits& in, std::size_t at, std::size_t& length)
     const std::size_t bits = (count - 1) * 8u + lastBits;
     if (bits > in.left())
         return false;
-    std::array<Byte, 256> payload{};
-    for (std::size_t i = 0; i + 8 <= bits; i += 8)
+    // 8 bytes of zeros after the payload let its coded form be read by the word.
+    std::array<Byte, 256 + 8> payload;
+    std::memset(payload.data() + count - 1, 0, payload.size() - (count - 1));
+    std::size_t i = 0;
+    for (; i + 32 <= bits; i += 32)
+        storeBE32(payload.data() + i / 8, in.get(32));
+    for (; i + 8 <= bits; i += 8)
         payload[i / 8] = static_cast<Byte>(in.get(8));
     if (lastBits != 0)
         payload[count - 1] = static_cast<Byte>(in.get(lastBits) << (8 - lastBits));
@@ -601,12 +634,15 @@ bool Reader::plainText(std::span<const Byte> p, std::size_t at, std::size_t& len
 bool Reader::codedText(std::span<const Byte> p, std::size_t bits, std::size_t at, std::size_t& length)
 {
     std::size_t pos = 0;
+    // The payload stands in a buffer with 8 more bytes after it (zeros), read by the word.
+    auto peek = [&](unsigned n) {
+        return static_cast<std::uint32_t>((loadBE64(p.data() + pos / 8) << (pos % 8)) >> (64 - n));
+    };
     auto get = [&](unsigned n, std::uint32_t& v) {
         if (bits - pos < n)
             return false;
-        v = 0;
-        for (unsigned i = 0; i < n; ++i, ++pos)
-            v = (v << 1) | ((p[pos / 8] >> (7 - pos % 8)) & 1u);
+        v = peek(n);
+        pos += n;
         return true;
     };
     std::uint32_t mode = 0;
@@ -615,15 +651,22 @@ bool Reader::codedText(std::span<const Byte> p, std::size_t bits, std::size_t at
     length = 0;
     bool wordStart = true, firstLetter = true;
     while (pos < bits) {
-        int node = 0;
-        std::uint32_t bit = 0;
+        // A class code has at most 16 bits: they are taken at once and walked down the tree.
+        const std::uint32_t code = peek(16);
+        const ByteStep first = kByteSteps[code >> 8];
+        int node = first.to;
+        std::size_t used = first.used;
+        if (used == 0 || used > bits - pos)
+            return false; // no such code, or it runs past the payload
         while (node >= 0) {
-            if (!get(1, bit))
+            if (used == bits - pos)
                 return false;
-            node = kTree.next[static_cast<std::size_t>(node)][bit];
+            node = kTree.next[static_cast<std::size_t>(node)][(code >> (15 - used)) & 1u];
+            ++used;
             if (node == 0)
                 return false;
         }
+        pos += used;
         const unsigned cls = static_cast<unsigned>(-node);
         std::uint32_t low = 0;
         Byte c = 0;

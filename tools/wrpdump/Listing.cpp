@@ -3,7 +3,6 @@
 
 #include <bit>
 #include <cstdio>
-#include <cstring>
 
 namespace karsel::wrpdump {
 
@@ -27,12 +26,11 @@ ReadResult readAll(std::span<const Byte> file, std::span<const Byte> password)
 namespace {
 void appendRecord(Bytes& out, std::uint16_t type, std::span<const Byte> data)
 {
-    const std::size_t at = out.size();
-    out.resize(at + 4 + data.size());
-    storeLE16(out.data() + at, type);
-    storeLE16(out.data() + at + 2, static_cast<std::uint16_t>(data.size()));
-    if (!data.empty())
-        std::memcpy(out.data() + at + 4, data.data(), data.size());
+    Byte head[4];
+    storeLE16(head, type);
+    storeLE16(head + 2, static_cast<std::uint16_t>(data.size()));
+    out.insert(out.end(), head, head + 4);
+    out.insert(out.end(), data.begin(), data.end());
 }
 bool append(void* context, const wrp::ReadRecord& r)
 {
@@ -44,6 +42,7 @@ bool append(void* context, const wrp::ReadRecord& r)
 wrp::ReadOutcome readToRecordFile(std::span<const Byte> file, std::span<const Byte> password,
                                   wrp::WorksheetInfo& info, Bytes& out)
 {
+    out.reserve(out.size() + file.size() * 4); // about what a worksheet holds; it grows past that
     return wrp::readWorksheet(file, password, info, wrp::RecordSink{&out, &append});
 }
 
