@@ -84,7 +84,7 @@ class OutputWriter {
 
     // Appends the n (0 to 48) low bits of value, highest first. Whole 16-bit words go out at
     // once, so at most 15 bits stay pending between calls.
-    void bits(unsigned n, std::uint64_t value)
+    [[gnu::always_inline]] void bits(unsigned n, std::uint64_t value)
     {
         acc_ = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
         pending_ += n;
