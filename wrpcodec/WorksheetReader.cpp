@@ -4,6 +4,7 @@
 #include "wrpcodec/wrpcodec.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -78,7 +79,11 @@ class SectionCipher {
 
 std::uint64_t loadBE64(const Byte* p)
 {
-    return (std::uint64_t{loadBE32(p)} << 32) | loadBE32(p + 4);
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
 }
 
 // Bits of one enciphered section, most significant first, read by the 64-bit word from a
@@ -91,15 +96,20 @@ class SectionBits {
 
     [[nodiscard]] bool ok() const { return ok_; }
     [[nodiscard]] std::size_t position() const { return position_; }
-    [[nodiscard]] std::size_t left() const { return ok_ ? bytes_.size() * 8 - position_ : 0; }
+    [[nodiscard]] std::size_t left() const { return ok_ ? end_ - position_ : 0; }
     void moveTo(std::size_t bit) { position_ = bit; }
-    void fail() { ok_ = false; }
+    void fail()
+    {
+        ok_ = false;
+        end_ = 0;
+    }
 
     // n is 0 to 32.
     std::uint32_t get(unsigned n)
     {
-        if (!ok_ || n > left()) {
-            ok_ = false;
+        // After a failure the end is 0, so every later read fails too.
+        if (position_ + n > end_) {
+            fail();
             return 0;
         }
         if (n == 0)
@@ -137,6 +147,7 @@ class SectionBits {
 
     std::span<const Byte> bytes_;
     const SectionCipher& cipher_;
+    std::size_t end_ = bytes_.size() * 8;
     std::size_t position_ = 0;
     std::size_t base_ = SIZE_MAX / 2;
     std::array<Byte, kWindow> window_{};
