@@ -1,23 +1,58 @@
 // DOS file handles on host file descriptors: open with access and sharing bytes, create, read,
-// write, seek, close, commit, locks, delete, rename and attributes.
+// write, seek, close, commit, locks, delete, rename and attributes. Writes to a regular file
+// collect in a buffer of the handle and go to the host when anything could see the difference.
 #include "platform/Break.h"
 #include "platform/Console.h"
 #include "platform/DosState.h"
 #include "platform/Fault.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace karsel::dos {
 using namespace detail;
 namespace {
 
 enum class Role : std::uint8_t { file, stdIn, stdOut, stdErr, reserved };
+
+// What the handles of one opening share (duplicates share it with the handle they copy, as DOS
+// handles share their file entry): the file position, the writes not yet handed to the host,
+// and what the last look at other programs' locks found. Only regular files get one; their
+// transfers name the position themselves, so the host's own file position is never asked.
+struct Channel {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t pos = 0;
+    // The pending writes as ranges of the file that do not touch one another, by offset; a later
+    // write over an earlier one has replaced its bytes, so the order they go out in is free.
+    std::map<std::uint64_t, std::vector<std::uint8_t>> pending;
+    std::size_t pendingBytes = 0;
+    enum class Locks : std::uint8_t { unknown, none, some } othersLock = Locks::unknown;
+    Error flushError = err::none;  // a flush that failed or came up short, told at close or commit
+    // Read ahead: only for an opening that keeps every other writer out (deny write or deny all,
+    // with sharing installed), so that no one but its own handles can change the bytes kept.
+    bool readsAhead = false;
+    std::uint64_t aheadAt = 0;
+    std::vector<std::uint8_t> ahead;
+};
+
+// Reads of fewer bytes fetch this many ahead, where the opening allows it.
+constexpr std::size_t kReadAhead = 64 * 1024;
+
+// Small writes are gathered up to this many bytes; a larger one goes to the host at once.
+constexpr std::size_t kWriteBuffer = 64 * 1024;
 
 struct OpenFile {
     bool inUse = false;
@@ -29,6 +64,7 @@ struct OpenFile {
     char drive = 'C';
     std::string host;  // the file faults are counted under (a staged file's target)
     std::uint64_t serial = 0;
+    std::shared_ptr<Channel> channel;  // regular files only
 };
 
 bool isCharDevice(int fd)
@@ -43,9 +79,9 @@ std::array<OpenFile, handleCount>& table()
         std::array<OpenFile, handleCount> a{};
         const Role roles[] = {Role::stdIn, Role::stdOut, Role::stdErr};
         for (int i = 0; i < 3; ++i) {
-            a[static_cast<std::size_t>(i)] = OpenFile{true, i, roles[i], isCharDevice(i), false, 2, 'C', {}};
+            a[static_cast<std::size_t>(i)] = OpenFile{true, i, roles[i], isCharDevice(i), false, 2, 'C', {}, 0, nullptr};
         }
-        a[3] = OpenFile{true, -1, Role::reserved, true, false, 2, 'C', {}};
+        a[3] = OpenFile{true, -1, Role::reserved, true, false, 2, 'C', {}, 0, nullptr};
         a[4] = a[3];
         return a;
     }();
@@ -60,6 +96,120 @@ OpenFile* entry(Handle h)
     if (h >= handleCount) return nullptr;
     OpenFile& f = table()[h];
     return f.inUse && f.role != Role::reserved ? &f : nullptr;
+}
+
+// ---- The write buffer ---------------------------------------------------------------------
+
+// Handles whose channel holds pending bytes may exist (a quick way past the table).
+int& dirtyChannels()
+{
+    static int n = 0;
+    return n;
+}
+
+// Hands the pending ranges to the host. A failure or a short transfer (a full disk) is kept for
+// the next close or commit; what did not go is dropped, as a full disk drops it.
+void flushChannel(int fd, Channel& c)
+{
+    c.othersLock = Channel::Locks::unknown;
+    c.ahead.clear();
+    if (c.pending.empty()) return;
+    for (const auto& [at, bytes] : c.pending) {
+        if (c.flushError) break;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t w = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                c.flushError = (w < 0 && errno != ENOSPC) ? fromErrno(errno) : err::writeFault;
+                break;
+            }
+            done += static_cast<std::size_t>(w);
+        }
+    }
+    c.pending.clear();
+    c.pendingBytes = 0;
+    --dirtyChannels();
+}
+
+void flushEntry(OpenFile& f)
+{
+    if (f.channel && !f.channel->pending.empty()) flushChannel(f.fd, *f.channel);
+}
+
+// Puts a write at `at` among the pending ranges: appended to the range it continues, copied over
+// the one it falls inside, or merged with every range it touches (its own bytes on top).
+void addPending(Channel& c, std::uint64_t at, std::span<const std::uint8_t> bytes)
+{
+    const std::uint64_t end = at + bytes.size();
+    auto first = c.pending.upper_bound(at);
+    if (first != c.pending.begin()) {
+        auto before = std::prev(first);
+        if (before->first + before->second.size() >= at) first = before;
+    }
+    auto last = first;
+    while (last != c.pending.end() && last->first <= end) ++last;
+    c.pendingBytes += bytes.size();
+    if (first == last) {
+        c.pending.emplace(at, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        return;
+    }
+    std::vector<std::uint8_t>& into = first->second;
+    const std::uint64_t start = first->first;
+    if (std::next(first) == last && start <= at) {
+        // The common cases: the range goes on, or is written over inside.
+        if (start + into.size() < end) into.resize(end - start);
+        std::copy(bytes.begin(), bytes.end(), into.begin() + static_cast<std::ptrdiff_t>(at - start));
+        return;
+    }
+    const std::uint64_t low = std::min(start, at);
+    const std::uint64_t high = std::max(end, std::prev(last)->first + std::prev(last)->second.size());
+    std::vector<std::uint8_t> merged(high - low);
+    for (auto it = first; it != last; ++it)
+        std::copy(it->second.begin(), it->second.end(), merged.begin() + static_cast<std::ptrdiff_t>(it->first - low));
+    std::copy(bytes.begin(), bytes.end(), merged.begin() + static_cast<std::ptrdiff_t>(at - low));
+    c.pending.erase(first, last);
+    c.pending.emplace(low, std::move(merged));
+}
+
+// Every handle on the same host file as c (c's own too): what one of them reads, sizes or locks
+// must see what the others wrote.
+void flushSameFile(const Channel& c)
+{
+    if (dirtyChannels() == 0) return;
+    for (OpenFile& f : table())
+        if (f.inUse && f.channel && f.channel->device == c.device && f.channel->inode == c.inode) flushEntry(f);
+}
+
+// The next transfer of every handle on c's file looks at other programs' locks again.
+void forgetLockChecks(const Channel& c)
+{
+    for (OpenFile& f : table())
+        if (f.inUse && f.channel && f.channel->device == c.device && f.channel->inode == c.inode)
+        {
+            f.channel->othersLock = Channel::Locks::unknown;
+            f.channel->ahead.clear();
+        }
+}
+
+void flushAtExit() { detail::flushAllWrites(); }
+
+// The first pending byte of a channel: from now on the exit must hand them over.
+void becomeDirty()
+{
+    static const bool registered = std::atexit(flushAtExit) == 0;
+    (void)registered;
+    ++dirtyChannels();
+}
+
+// A channel for a regular file; none for devices, pipes and the like.
+std::shared_ptr<Channel> channelFor(const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode)) return nullptr;
+    auto c = std::make_shared<Channel>();
+    c->device = st.st_dev;
+    c->inode = st.st_ino;
+    return c;
 }
 
 Result<Handle> registerFile(OpenFile file)
@@ -142,23 +292,34 @@ Error share(int fd, std::uint8_t accessByte)
     return err::none;
 }
 
+// True when another open holds a lock on the n bytes at the position. Whether others hold any
+// record lock at all is looked at once per state of the handle (until a seek moves it, a lock
+// changes in this program or its bytes go to the host); only when some do is each transfer's
+// own range looked at.
 bool rangeBusy(const OpenFile& f, std::size_t n)
 {
     if (!shareInstalled() || isDevice(f)) return false;
-    off_t pos = lseek(f.fd, 0, SEEK_CUR);
-    return pos >= 0 && lockedByOthers(f.fd, pos, static_cast<off_t>(n));
+    if (!f.channel) {
+        off_t pos = lseek(f.fd, 0, SEEK_CUR);
+        return pos >= 0 && lockedByOthers(f.fd, pos, static_cast<off_t>(n));
+    }
+    Channel& c = *f.channel;
+    if (c.othersLock == Channel::Locks::unknown)
+        c.othersLock = lockedByOthers(f.fd, 0, markerBase) ? Channel::Locks::some : Channel::Locks::none;
+    return c.othersLock == Channel::Locks::some &&
+           lockedByOthers(f.fd, static_cast<off_t>(c.pos), static_cast<off_t>(n));
 }
 
 // ---- Transfers ----------------------------------------------------------------------------
 
 // Regular files give all they have at once; a pipe or terminal gives what has come so far.
-Result<std::size_t> readFd(int fd, std::span<std::uint8_t> buffer)
+// `at`: the file offset of a regular file's transfer (its handle keeps the position).
+Result<std::size_t> readFd(int fd, std::span<std::uint8_t> buffer, bool regular, std::optional<std::uint64_t> at = {})
 {
-    struct stat st;
-    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     std::size_t done = 0;
     while (done < buffer.size()) {
-        ssize_t r = ::read(fd, buffer.data() + done, buffer.size() - done);
+        ssize_t r = at ? ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(*at + done))
+                       : ::read(fd, buffer.data() + done, buffer.size() - done);
         if (r < 0 && errno == EINTR) {
             ctrlbreak::poll();
             continue;
@@ -171,11 +332,12 @@ Result<std::size_t> readFd(int fd, std::span<std::uint8_t> buffer)
     return {done, err::none};
 }
 
-Result<std::size_t> writeFd(int fd, std::span<const std::uint8_t> bytes)
+Result<std::size_t> writeFd(int fd, std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> at = {})
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ssize_t w = at ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(*at + done))
+                       : ::write(fd, bytes.data() + done, bytes.size() - done);
         if (w < 0 && errno == EINTR) continue;
         if (w < 0 && errno == ENOSPC) break;  // a full disk: fewer bytes, no error
         if (w < 0) return {done, done ? err::none : fromErrno(errno)};
@@ -200,14 +362,21 @@ Result<std::size_t> readDevice(OpenFile& f, std::span<std::uint8_t> buffer)
         }
     }
     if (f.role == Role::stdIn) console::flush();
-    return readFd(f.fd, buffer);
+    struct stat st;
+    return readFd(f.fd, buffer, fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode));
 }
 
 Result<Handle> openResolved(const HostName& host, char driveLetter, std::uint8_t accessByte, int flags)
 {
     int fd = ::open(host.path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return {0, fromErrno(errno)};
-    if (shareInstalled() && !isCharDevice(fd)) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const Error e = fromErrno(errno);
+        ::close(fd);
+        return {0, e};
+    }
+    if (shareInstalled() && !S_ISCHR(st.st_mode)) {
         if (Error e = share(fd, accessByte)) {
             ::close(fd);
             return {0, e};
@@ -215,11 +384,87 @@ Result<Handle> openResolved(const HostName& host, char driveLetter, std::uint8_t
     }
     OpenFile f;
     f.fd = fd;
-    f.device = isCharDevice(fd);
+    f.device = S_ISCHR(st.st_mode);
     f.accessByte = accessByte;
     f.drive = driveLetter;
     f.host = host.path;
+    f.channel = channelFor(st);
+    const int mode = accessByte & 0x70;
+    if (f.channel && shareInstalled() && (mode == access::denyWrite || mode == access::denyAll))
+        f.channel->readsAhead = true;
     return registerFile(std::move(f));
+}
+
+// A seek on a regular file only sets the position its transfers name; one from the end needs the
+// size, with every handle's writes in it.
+Result<std::uint32_t> channelSeek(OpenFile& f, std::int32_t offset, SeekFrom from)
+{
+    Channel& c = *f.channel;
+    std::int64_t base = from == SeekFrom::current ? static_cast<std::int64_t>(c.pos) : 0;
+    if (from == SeekFrom::end) {
+        flushSameFile(c);
+        struct stat st;
+        if (fstat(f.fd, &st) != 0) return {0, fromErrno(errno)};
+        base = st.st_size;
+    }
+    const std::int64_t target = from == SeekFrom::start ? std::int64_t{static_cast<std::uint32_t>(offset)} : base + offset;
+    if (target < 0) return {0, err::seekError};
+    c.pos = static_cast<std::uint64_t>(target);
+    return {static_cast<std::uint32_t>(c.pos), err::none};
+}
+
+// A write to a regular file: kept with the pending writes, or handed over at once when large.
+Result<std::size_t> bufferedWrite(OpenFile& f, std::span<const std::uint8_t> bytes)
+{
+    Channel& c = *f.channel;
+    c.ahead.clear();
+    if (c.pendingBytes + bytes.size() > kWriteBuffer) flushEntry(f);
+    if (bytes.size() >= kWriteBuffer) {
+        auto r = writeFd(f.fd, bytes, c.pos);
+        c.pos += r.value;
+        return r;
+    }
+    if (c.pending.empty()) becomeDirty();
+    addPending(c, c.pos, bytes);
+    c.pos += bytes.size();
+    return {bytes.size(), err::none};
+}
+
+// A read where no one else can write: from the bytes fetched ahead while the position is among
+// them, else a fetch of kReadAhead bytes at the position (a large read goes to the host whole).
+Result<std::size_t> readAhead(OpenFile& f, std::span<std::uint8_t> buffer)
+{
+    Channel& c = *f.channel;
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        if (c.pos >= c.aheadAt && c.pos < c.aheadAt + c.ahead.size()) {
+            const std::size_t from = static_cast<std::size_t>(c.pos - c.aheadAt);
+            const std::size_t n = std::min(buffer.size() - done, c.ahead.size() - from);
+            std::copy_n(c.ahead.begin() + static_cast<std::ptrdiff_t>(from), n, buffer.begin() + static_cast<std::ptrdiff_t>(done));
+            done += n;
+            c.pos += n;
+            continue;
+        }
+        if (buffer.size() - done >= kReadAhead) {
+            auto r = readFd(f.fd, buffer.subspan(done), true, c.pos);
+            c.pos += r.value;
+            return {done + r.value, done ? err::none : r.error};
+        }
+        c.ahead.resize(kReadAhead);
+        auto r = readFd(f.fd, c.ahead, true, c.pos);
+        c.ahead.resize(r.value);
+        c.aheadAt = c.pos;
+        if (!r.ok()) return {done, done ? err::none : r.error};
+        if (r.value == 0) break;
+    }
+    return {done, err::none};
+}
+
+// The error a flush kept for the handle, told once.
+Error takeFlushError(OpenFile& f)
+{
+    if (!f.channel) return err::none;
+    return std::exchange(f.channel->flushError, err::none);
 }
 
 } // namespace
@@ -233,6 +478,8 @@ Result<Adopted> adoptFile(int fd, char driveLetter, std::string faultPath)
     f.accessByte = access::readWrite;
     f.drive = driveLetter;
     f.host = std::move(faultPath);
+    struct stat st;
+    if (fstat(fd, &st) == 0) f.channel = channelFor(st);
     auto r = registerFile(std::move(f));
     if (!r.ok()) return {{}, r.error};
     return {Adopted{r.value, table()[r.value].serial}, err::none};
@@ -244,6 +491,13 @@ bool stillOpen(Handle h, std::uint64_t serial)
     return f && f->serial == serial;
 }
 
+void flushAllWrites()
+{
+    if (dirtyChannels() == 0) return;
+    for (OpenFile& f : table())
+        if (f.inUse) flushEntry(f);
+}
+
 } // namespace detail
 
 Result<Handle> open(std::string_view name, std::uint8_t accessByte)
@@ -251,6 +505,7 @@ Result<Handle> open(std::string_view name, std::uint8_t accessByte)
     int acc = accessByte & 7;
     if (acc > 2 || (accessByte & 0x70) > access::denyNone) return {0, err::invalidAccess};
     if (!atLeast(3, 0) && accessByte > 2) return {0, err::invalidAccess};
+    flushAllWrites();
     auto p = parse(name);
     if (!p.ok()) return {0, p.error};
     auto h = resolve(p.value, acc != 0);
@@ -269,6 +524,7 @@ Result<Handle> open(std::string_view name, std::uint8_t accessByte)
 
 Result<Handle> create(std::string_view name, std::uint8_t attributes)
 {
+    flushAllWrites();
     auto p = parse(name);
     if (!p.ok()) return {0, p.error};
     if (p.value.parts.empty()) return {0, err::accessDenied};
@@ -277,6 +533,7 @@ Result<Handle> create(std::string_view name, std::uint8_t attributes)
     if (auto* rule = fault::hit(fault::Op::create, h.value.path)) return {0, faultError(*rule, err::accessDenied)};
     if (h.value.isDirectory || (h.value.exists && readOnlyMode(h.value.path))) return {0, err::accessDenied};
     h.value.path = newFilePath(h.value);
+    forgetFolders(h.value.path);
     // Emptied only after the sharing check, so a file that another program holds stays whole.
     auto r = openResolved(h.value, p.value.drive, access::readWrite, O_RDWR | O_CREAT);
     if (!r.ok()) return r;
@@ -311,6 +568,7 @@ Result<UniqueFile> createUnique(std::string_view directory, std::uint8_t attribu
             seed += counter * 31u;
         }
         HostName target{(h.value.path == "/" ? "" : h.value.path) + "/" + made, false, false};
+        forgetFolders(target.path);
         auto r = openResolved(target, p.value.drive, access::readWrite, O_RDWR | O_CREAT | O_EXCL);
         if (r.error == err::accessDenied) continue;  // the name exists: try another
         if (!r.ok()) return {{}, r.error};
@@ -333,8 +591,13 @@ Result<std::size_t> read(Handle h, std::span<std::uint8_t> buffer)
         std::size_t limit = rule->value ? *rule->value : buffer.size() / 2;
         buffer = buffer.first(std::min(limit, buffer.size()));
     }
+    if (f->channel) flushSameFile(*f->channel);
     if (rangeBusy(*f, buffer.size())) return {0, err::lockViolation};
-    return readFd(f->fd, buffer);
+    if (!f->channel) return readFd(f->fd, buffer, false);
+    if (f->channel->readsAhead) return readAhead(*f, buffer);
+    auto r = readFd(f->fd, buffer, true, f->channel->pos);
+    f->channel->pos += r.value;
+    return r;
 }
 
 Result<std::size_t> write(Handle h, std::span<const std::uint8_t> bytes)
@@ -353,7 +616,11 @@ Result<std::size_t> write(Handle h, std::span<const std::uint8_t> bytes)
     }
     if (isDevice(*f)) return writeFd(f->fd, bytes);
     if (bytes.empty()) {
-        off_t pos = lseek(f->fd, 0, SEEK_CUR);
+        if (f->channel) {
+            flushSameFile(*f->channel);
+            f->channel->ahead.clear();
+        }
+        off_t pos = f->channel ? static_cast<off_t>(f->channel->pos) : lseek(f->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return {0, fromErrno(errno)};
         return {0, err::none};
     }
@@ -363,7 +630,8 @@ Result<std::size_t> write(Handle h, std::span<const std::uint8_t> bytes)
         want = std::min(limit, bytes.size());
     }
     if (rangeBusy(*f, bytes.size())) return {0, err::lockViolation};
-    return writeFd(f->fd, bytes.first(want));
+    if (!f->channel) return writeFd(f->fd, bytes.first(want));
+    return bufferedWrite(*f, bytes.first(want));
 }
 
 Result<std::size_t> readFully(Handle h, std::span<std::uint8_t> buffer)
@@ -393,6 +661,7 @@ Result<std::uint32_t> seek(Handle h, std::int32_t offset, SeekFrom from)
     if (!f) return {0, err::invalidHandle};
     if (auto* rule = fault::hit(fault::Op::seek, f->host)) return {0, faultError(*rule, err::seekError)};
     if (isDevice(*f)) return {0, err::none};
+    if (f->channel) return channelSeek(*f, offset, from);
     off_t target = from == SeekFrom::start ? static_cast<off_t>(static_cast<std::uint32_t>(offset)) : offset;
     int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
     off_t pos = lseek(f->fd, target, whence);
@@ -408,6 +677,8 @@ Error close(Handle h)
     if (f.role == Role::file) {
         // A close that the fault hook fails still releases the handle, as a failed flush would.
         if (auto* rule = fault::hit(fault::Op::close, f.host)) result = faultError(*rule, err::generalFailure);
+        flushEntry(f);
+        if (Error e = takeFlushError(f); e && result == err::none) result = e;
         if (::close(f.fd) != 0 && result == err::none) result = fromErrno(errno);
     } else if (f.role == Role::stdOut) {
         console::flush();
@@ -424,6 +695,8 @@ Error commit(Handle h)
     if (auto* rule = fault::hit(fault::Op::commit, f->host)) return faultError(*rule, err::generalFailure);
     if (f->role == Role::stdOut) console::flush();
     if (isDevice(*f)) return err::none;
+    flushEntry(*f);
+    if (Error e = takeFlushError(*f)) return e;
     return fsync(f->fd) == 0 ? err::none : fromErrno(errno);
 }
 
@@ -469,6 +742,12 @@ Error lockRange(Handle h, std::uint32_t offset, std::uint32_t length, short type
     if (!f) return err::invalidHandle;
     if (!shareInstalled()) return err::invalidFunction;
     if (isDevice(*f)) return err::none;
+    // What was written before the lock changes goes to the host before it, and every handle on
+    // the file looks at the locks again.
+    if (f->channel) {
+        flushSameFile(*f->channel);
+        forgetLockChecks(*f->channel);
+    }
     // A write lock needs a descriptor that can write; a read-only file takes a read lock, which
     // still keeps other programs' transfers and write locks out.
     if (type == F_WRLCK && (fcntl(f->fd, F_GETFL) & O_ACCMODE) == O_RDONLY) type = F_RDLCK;
@@ -483,16 +762,19 @@ Error unlock(Handle h, std::uint32_t offset, std::uint32_t length) { return lock
 
 Error remove(std::string_view name)
 {
+    flushAllWrites();
     auto h = lookUp(name, true);
     if (!h.ok()) return h.error;
     if (auto* rule = fault::hit(fault::Op::remove, h.value.path)) return faultError(*rule, err::accessDenied);
     if (!h.value.exists) return err::fileNotFound;
     if (h.value.isDirectory || readOnlyMode(h.value.path)) return err::accessDenied;
+    forgetFolders(h.value.path);
     return unlink(h.value.path.c_str()) == 0 ? err::none : fromErrno(errno);
 }
 
 Error rename(std::string_view from, std::string_view to)
 {
+    flushAllWrites();
     auto a = parse(from);
     if (!a.ok()) return a.error;
     auto b = parse(to);
@@ -506,6 +788,8 @@ Error rename(std::string_view from, std::string_view to)
     if (!hb.ok()) return hb.error;
     if (hb.value.exists || b.value.parts.empty()) return err::accessDenied;
     const std::string newPath = newFilePath(hb.value);
+    forgetFolders(ha.value.path);
+    forgetFolders(newPath);
     if (renameat2(AT_FDCWD, ha.value.path.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) return err::none;
     if (errno != EINVAL) return fromErrno(errno);
     return ::rename(ha.value.path.c_str(), newPath.c_str()) == 0 ? err::none : fromErrno(errno);
@@ -513,6 +797,7 @@ Error rename(std::string_view from, std::string_view to)
 
 Result<std::uint8_t> getAttributes(std::string_view name)
 {
+    flushAllWrites();
     auto h = lookUp(name, false);
     if (!h.ok()) return {0, h.error};
     if (!h.value.exists) return {0, err::fileNotFound};
@@ -522,6 +807,7 @@ Result<std::uint8_t> getAttributes(std::string_view name)
 
 Error setAttributes(std::string_view name, std::uint8_t attributes)
 {
+    flushAllWrites();
     auto h = lookUp(name, true);
     if (!h.ok()) return h.error;
     if (!h.value.exists) return err::fileNotFound;

@@ -69,6 +69,7 @@ bool matchesWildcard(std::string_view pattern, std::string_view name)
 Result<FoundEntry> findFirst(std::string_view pattern, std::uint8_t attributes, FindState& state)
 {
     state = FindState{};
+    flushAllWrites();  // sizes and times as the program's own writes made them
     auto p = parse(pattern, true);
     if (!p.ok()) return {{}, p.error == err::fileNotFound ? err::noMoreFiles : p.error};
     if (p.value.parts.empty()) return {{}, err::noMoreFiles};

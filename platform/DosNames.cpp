@@ -8,11 +8,13 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <functional>
 #include <initializer_list>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace karsel::dos {
 namespace detail {
@@ -169,13 +171,21 @@ CriticalHandler& criticalHandler()
 }
 
 // The host entry of a component in a folder: the exact name when it exists, else the first
-// (in byte order) that matches ignoring case.
-std::optional<std::string> matchEntry(const std::string& folder, const std::string& component)
+// (in byte order) that matches ignoring case. folderGone: the folder itself could not be read.
+// exactStat: the entry of the exact name, when that is the one found.
+std::optional<std::string> matchEntry(const std::string& folder, const std::string& component, bool& folderGone,
+                                      std::optional<struct stat>& exactStat)
 {
     std::string exact = (folder == "/" ? "" : folder) + "/" + component;
     struct stat st;
-    if (lstat(exact.c_str(), &st) == 0) return component;
+    folderGone = false;
+    exactStat.reset();
+    if (lstat(exact.c_str(), &st) == 0) {
+        exactStat = st;
+        return component;
+    }
     DIR* dir = opendir(folder.c_str());
+    folderGone = !dir;
     if (!dir) return std::nullopt;
     std::optional<std::string> best;
     while (dirent* e = readdir(dir)) {
@@ -185,6 +195,34 @@ std::optional<std::string> matchEntry(const std::string& folder, const std::stri
     }
     closedir(dir);
     return best;
+}
+
+// The folders resolved in this run: (host folder, DOS component) to the host folder it names.
+// Only folders on the way are kept, never the last component of a name. A create, rename or
+// removal through this layer forgets what lies in and below its folder; a folder that went away
+// behind the layer's back shows when its entries cannot be read, and the name is resolved again.
+struct FolderKey {
+    std::string parent;
+    std::string component;
+    bool operator==(const FolderKey&) const = default;
+};
+struct FolderKeyHash {
+    std::size_t operator()(const FolderKey& k) const
+    {
+        return std::hash<std::string>{}(k.parent) * 31 + std::hash<std::string>{}(k.component);
+    }
+};
+std::unordered_map<FolderKey, std::string, FolderKeyHash>& folderCache()
+{
+    static std::unordered_map<FolderKey, std::string, FolderKeyHash> cache;
+    return cache;
+}
+
+// True when path is folder or lies below it.
+bool within(std::string_view path, std::string_view folder)
+{
+    if (folder == "/") return true;
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 bool badCharacter(std::string_view part, bool wildcardsAllowed)
@@ -313,24 +351,70 @@ Error driveReady(char letter, bool writing)
     }
 }
 
+namespace {
+
+// One resolution; `cached` says whether the folder cache may be used. `stale` is set when a
+// folder the cache gave could not be read.
+Result<HostName> resolveParts(const ParsedName& name, bool cached, bool& stale)
+{
+    const Drive& d = drive(name.drive);
+    bool fromCache = false;
+    std::optional<struct stat> entryStat;
+    bool missing = false;
+    HostName out;
+    out.path = d.folder;
+    // The drive's folder is looked at only when no folder below it comes from the cache.
+    const bool firstCached =
+        cached && name.parts.size() > 1 && folderCache().contains(FolderKey{d.folder, name.parts[0]});
+    if (!d.mapped || (!firstCached && !isDirectory(d.folder))) return {{}, err::pathNotFound};
+    for (std::size_t i = 0; i < name.parts.size(); ++i) {
+        bool last = i + 1 == name.parts.size();
+        if (!last && cached) {
+            auto hit = folderCache().find(FolderKey{out.path, name.parts[i]});
+            if (hit != folderCache().end()) {
+                out.path = hit->second;
+                fromCache = true;
+                continue;
+            }
+        }
+        bool folderGone = false;
+        auto entry = matchEntry(out.path, name.parts[i], folderGone, entryStat);
+        missing = last && !entry;
+        if (folderGone && fromCache) {
+            stale = true;
+            return {{}, err::pathNotFound};
+        }
+        std::string next = (out.path == "/" ? "" : out.path) + "/" + (entry ? *entry : name.parts[i]);
+        if (!last && (!entry || !isDirectory(next))) return {{}, err::pathNotFound};
+        if (!last) folderCache()[FolderKey{out.path, name.parts[i]}] = next;
+        out.path = std::move(next);
+    }
+    // What the exact name's entry showed holds unless it is a link, which is followed; a last
+    // component that matched nothing is not there.
+    struct stat st;
+    const bool known = !name.parts.empty() && entryStat && !S_ISLNK(entryStat->st_mode);
+    if (known) st = *entryStat;
+    out.exists = known || (!missing && stat(out.path.c_str(), &st) == 0);
+    out.isDirectory = out.exists && S_ISDIR(st.st_mode);
+    return {std::move(out), err::none};
+}
+
+} // namespace
+
 Result<HostName> resolve(const ParsedName& name, bool writing)
 {
     if (Error e = driveReady(name.drive, writing)) return {{}, e};
-    const Drive& d = drive(name.drive);
-    if (!d.mapped || !isDirectory(d.folder)) return {{}, err::pathNotFound};
-    HostName out;
-    out.path = d.folder;
-    for (std::size_t i = 0; i < name.parts.size(); ++i) {
-        bool last = i + 1 == name.parts.size();
-        auto entry = matchEntry(out.path, name.parts[i]);
-        std::string next = (out.path == "/" ? "" : out.path) + "/" + (entry ? *entry : name.parts[i]);
-        if (!last && (!entry || !isDirectory(next))) return {{}, err::pathNotFound};
-        out.path = std::move(next);
-    }
-    struct stat st;
-    out.exists = stat(out.path.c_str(), &st) == 0;
-    out.isDirectory = out.exists && S_ISDIR(st.st_mode);
-    return {std::move(out), err::none};
+    bool stale = false;
+    auto r = resolveParts(name, true, stale);
+    if (!stale) return r;
+    folderCache().clear();
+    return resolveParts(name, false, stale);
+}
+
+void forgetFolders(std::string_view hostPath)
+{
+    const std::string_view folder = hostPath.substr(0, std::max<std::size_t>(1, hostPath.rfind('/')));
+    std::erase_if(folderCache(), [folder](const auto& entry) { return within(entry.first.parent, folder); });
 }
 
 std::string joinDos(const ParsedName& name)
@@ -357,7 +441,11 @@ Result<HostName> lookUp(std::string_view dosName, bool writing)
 
 using namespace detail;
 
-void reloadSettings() { loaded().done = false; }
+void reloadSettings()
+{
+    loaded().done = false;
+    folderCache().clear();
+}
 
 Version version() { return settings().dosVersion; }
 bool shareInstalled() { return settings().share; }
@@ -440,7 +528,9 @@ Error makeDirectory(std::string_view name)
     auto h = resolve(p.value, true);
     if (!h.ok()) return h.error;
     if (h.value.exists) return err::accessDenied;
-    if (mkdir(newFilePath(h.value).c_str(), 0777) != 0) return fromErrno(errno);
+    const std::string made = newFilePath(h.value);
+    forgetFolders(made);
+    if (mkdir(made.c_str(), 0777) != 0) return fromErrno(errno);
     return err::none;
 }
 
@@ -455,6 +545,7 @@ Error removeDirectory(std::string_view name)
     std::string target = upper(joinDosParts(p.value.parts));
     const std::string& cwd = drive(p.value.drive).cwd;
     if (p.value.parts.empty() || cwd == target || cwd.starts_with(target + "\\")) return err::removeCurrentDir;
+    forgetFolders(h.value.path);
     if (rmdir(h.value.path.c_str()) != 0) return fromErrno(errno);
     return err::none;
 }

@@ -46,6 +46,9 @@ struct HostName {
 // Runs the critical-error handler for A: and B: without a diskette, then resolves each
 // component (error 3 for a missing folder on the way).
 [[nodiscard]] Result<HostName> resolve(const ParsedName& name, bool writing);
+// Forgets the folders resolved in the folder of hostPath (a name made, renamed or removed there)
+// and below it.
+void forgetFolders(std::string_view hostPath);
 // parse, then resolve: for the services that need nothing of a name but its host file.
 [[nodiscard]] Result<HostName> lookUp(std::string_view dosName, bool writing);
 // Only the critical-error path: 0 when the drive's folder is there.
@@ -70,6 +73,9 @@ struct Adopted {
 [[nodiscard]] Result<Adopted> adoptFile(int fd, char driveLetter, std::string faultPath);
 // True while handle h is still the opening that adoptFile gave this serial.
 [[nodiscard]] bool stillOpen(Handle h, std::uint64_t serial);
+// Hands every handle's pending writes to the host: before anything outside the handles (a name
+// service, another program, the end of the run) could look at the files.
+void flushAllWrites();
 // The host side of staging, shared by the DOS facility and host::writeFile: a new file beside
 // target, created exclusively without following links, with the mode of the target when that
 // is a regular file. 0 or an errno.

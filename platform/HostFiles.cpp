@@ -31,6 +31,7 @@ std::optional<Bytes> readAll(int fd)
 
 std::optional<Bytes> readFile(std::string_view path)
 {
+    dos::detail::flushAllWrites();  // a file this program is writing through a DOS handle
     const int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::optional<Bytes> bytes = readAll(fd);

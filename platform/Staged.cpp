@@ -84,6 +84,7 @@ Error renameOver(const std::string& staged, const std::string& target)
 {
     if (auto* rule = fault::hit(fault::Op::rename, target)) return faultError(*rule, err::accessDenied);
     if (Error e = replaceable(target)) return e;
+    forgetFolders(target);
     return ::rename(staged.c_str(), target.c_str()) == 0 ? err::none : fromErrno(errno);
 }
 
@@ -134,6 +135,7 @@ Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attribute
     if (h.value.isDirectory) return {{}, err::accessDenied};
     const std::string path = newFilePath(h.value);
     if (Error e = replaceable(path)) return {{}, e};
+    forgetFolders(path);
     StagedFile file;
     if (int e = createStagedFile(path, file)) return {{}, fromErrno(e)};
     if (attributes & attr::readOnly) {
@@ -297,6 +299,7 @@ Error writeStaged(std::string_view target, std::span<const std::uint8_t> bytes)
 
 bool sameHostFile(std::string_view a, std::string_view b)
 {
+    flushAllWrites();
     auto ha = lookUp(a, false);
     auto hb = lookUp(b, false);
     if (!ha.ok() || !hb.ok() || !ha.value.exists || !hb.value.exists) return false;

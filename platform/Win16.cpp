@@ -4,7 +4,7 @@
 #include "platform/Win16.h"
 
 #include "platform/Console.h"
-#include "platform/Dos.h"
+#include "platform/DosState.h"
 #include "platform/Fault.h"
 #include "platform/HostFiles.h"
 
@@ -224,6 +224,7 @@ UINT spawn(const std::string& program, const std::vector<std::string>& args, int
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     console::flush();
+    dos::detail::flushAllWrites();  // the program started may read what this one wrote
     pid_t child = fork();
     if (child < 0) {
         ::close(pipeFd[0]);

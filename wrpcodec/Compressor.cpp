@@ -23,6 +23,10 @@ std::uint16_t wordAt(std::span<const Byte> d, std::size_t at)
 std::array<Byte, 8> valueAt(std::span<const Byte> d, std::size_t at)
 {
     std::array<Byte, 8> v{};
+    if (at + 8 <= d.size()) {
+        std::memcpy(v.data(), d.data() + at, 8);
+        return v;
+    }
     for (std::size_t i = 0; i < 8; ++i)
         v[i] = byteAt(d, at + i);
     return v;

@@ -74,9 +74,10 @@ Signal Engine::putRecord(std::span<const Byte> record)
     // The record buffer holds no more; such a record cannot be coded faithfully.
     if (std::size_t{length} + 4 > kRecordBufferSize || std::size_t{length} + 4 > record.size())
         return Signal::Failure;
-    std::memcpy(record_.data(), record.data(), std::size_t{length} + 4);
+    // The record is coded where the host holds it: the history and the dictionary keep copies of
+    // what they need, so nothing refers to it after the call.
     out_.clearFailure();
-    compressor_.code(type, std::span<const Byte>(record_.data() + 4, length), out_);
+    compressor_.code(type, record.subspan(4, length), out_);
     if (!out_.ok())
         errorFlag_ = true;
     return errorFlag_ ? Signal::Failure : Signal::Success;

@@ -47,7 +47,6 @@ class Engine {
     std::uint16_t checkWord_ = 0;
     bool errorFlag_ = false;
     std::uint8_t status_ = 0;
-    std::array<Byte, kRecordBufferSize> record_{};
     OutputWriter out_;
     Compressor compressor_;
     LayoutPositions positions_;

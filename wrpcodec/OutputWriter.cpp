@@ -9,10 +9,6 @@ Byte rotl8(Byte v, unsigned n)
     n &= 7;
     return n == 0 ? v : static_cast<Byte>((v << n) | (v >> (8 - n)));
 }
-Byte rotr8(Byte v, unsigned n)
-{
-    return rotl8(v, (8 - (n & 7)) & 7);
-}
 std::uint16_t rotl16(std::uint16_t v, unsigned n)
 {
     n &= 15;
@@ -32,41 +28,25 @@ std::uint16_t passwordCheckWord(std::span<const Byte> password)
 
 void Cipher::setUp(std::span<const Byte> password, std::uint16_t checkWord)
 {
-    length_ =
-        static_cast<unsigned>(password.size() > kPasswordCapacity ? kPasswordCapacity : password.size());
-    for (unsigned k = 0; k < length_; ++k)
-        key_[k] = rotl8(password[k], k % 8);
-    check_ = checkWord;
-    reset();
-}
-
-void Cipher::reset()
-{
-    k_ = 0;
-    r3_ = kCipherR3;
-    r4_ = kCipherR4;
-    refreshMask();
-}
-
-void Cipher::refreshMask()
-{
-    // The check word with its high byte rotated by r3 (8-bit), then the whole word by r4.
-    const Byte high = rotl8(static_cast<Byte>(check_ >> 8), r3_);
-    const auto d = static_cast<std::uint16_t>((high << 8) | (check_ & 0xFF));
-    dHigh_ = static_cast<Byte>(rotl16(d, r4_) >> 8);
-}
-
-Byte Cipher::encipher(Byte b)
-{
-    const Byte out = static_cast<Byte>(rotr8(b, k_ % 8) ^ key_[k_] ^ dHigh_);
-    if (++k_ == length_) {
-        k_ = 0;
-        r3_ = (r3_ + 1) % 8;
-        if (r3_ == 0)
-            r4_ = (r4_ + 1) % 16;
-        refreshMask();
+    const std::size_t n = password.size() > kPasswordCapacity ? kPasswordCapacity : password.size();
+    period_ = n * 128;
+    at_ = 0;
+    // One period of the byte-by-byte state: key index k, r3 and r4 from their initial values.
+    unsigned k = 0, r3 = kCipherR3, r4 = kCipherR4;
+    for (std::size_t i = 0; i < period_; ++i) {
+        // The check word with its high byte rotated by r3 (8-bit), then the whole word by r4.
+        const Byte high = rotl8(static_cast<Byte>(checkWord >> 8), r3);
+        const auto d = static_cast<std::uint16_t>((high << 8) | (checkWord & 0xFF));
+        const auto dHigh = static_cast<Byte>(rotl16(d, r4) >> 8);
+        mask_[i] = static_cast<Byte>(rotl8(password[k], k % 8) ^ dHigh);
+        rotation_[i] = static_cast<Byte>(k % 8);
+        if (++k == n) {
+            k = 0;
+            r3 = (r3 + 1) % 8;
+            if (r3 == 0)
+                r4 = (r4 + 1) % 16;
+        }
     }
-    return out;
 }
 
 void OutputWriter::reset(const DosTarget& target, std::span<const Byte> password, std::uint16_t checkWord)
@@ -114,14 +94,18 @@ void OutputWriter::byteString(std::span<const Byte> bytes)
         for (; i < bytes.size(); ++i)
             coded(bytes[i]);
     } else {
-        for (Byte b : bytes)
-            bits(8, b);
+        std::size_t i = 0;
+        for (; i + 4 <= bytes.size(); i += 4)
+            bits(32, (std::uint32_t{bytes[i]} << 24) | (std::uint32_t{bytes[i + 1]} << 16) |
+                         (std::uint32_t{bytes[i + 2]} << 8) | bytes[i + 3]);
+        for (; i < bytes.size(); ++i)
+            bits(8, bytes[i]);
     }
     // Only (P mod 8) bits stay pending after a string of two or more bytes.
     if (pending_ >= 8) {
         pending_ -= 8;
-        const std::uint32_t b = acc_ >> pending_;
-        acc_ &= (1u << pending_) - 1;
+        const auto b = static_cast<Byte>(acc_ >> pending_);
+        acc_ &= (std::uint64_t{1} << pending_) - 1;
         coded(static_cast<Byte>(b));
     }
 }

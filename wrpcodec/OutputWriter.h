@@ -22,22 +22,31 @@ inline constexpr unsigned kCipherR4 = 11;
 // position from 1, modulo 65536. An empty password gives 0.
 [[nodiscard]] std::uint16_t passwordCheckWord(std::span<const Byte> password);
 
-// The password cipher. Inactive (identity) with an empty password.
+// The password cipher. Inactive (identity) with an empty password. Its state (key index and
+// the two counters) comes back to the start after n * 128 bytes, so the rotation and mask of
+// every byte of that period are worked out once, at set-up; a byte then costs one rotation and
+// one XOR.
+inline constexpr std::size_t kCipherPeriod = kPasswordCapacity * 128;
+
 class Cipher {
   public:
     void setUp(std::span<const Byte> password, std::uint16_t checkWord);
-    void reset();
-    [[nodiscard]] bool active() const { return length_ != 0; }
-    [[nodiscard]] Byte encipher(Byte b);
+    void reset() { at_ = 0; }
+    [[nodiscard]] bool active() const { return period_ != 0; }
+    [[nodiscard]] Byte encipher(Byte b)
+    {
+        const unsigned r = rotation_[at_];
+        const auto rotated = static_cast<Byte>(r == 0 ? b : (b >> r) | (b << (8 - r)));
+        const auto out = static_cast<Byte>(rotated ^ mask_[at_]);
+        if (++at_ == period_)
+            at_ = 0;
+        return out;
+    }
 
   private:
-    void refreshMask();
-
-    std::array<Byte, kPasswordCapacity> key_{}; // character k rotated left by k mod 8
-    unsigned length_ = 0;
-    std::uint16_t check_ = 0;
-    unsigned k_ = 0, r3_ = kCipherR3, r4_ = kCipherR4;
-    Byte dHigh_ = 0; // high byte of the rotated check word for the current r3, r4
+    std::array<Byte, kCipherPeriod> mask_{};     // password character k, rotated, XOR the check word's part
+    std::array<Byte, kCipherPeriod> rotation_{}; // k mod 8: the plain byte's right rotation
+    std::size_t period_ = 0, at_ = 0;
 };
 
 // Where the writer's DOS calls go: the service table captured at BeginFile and the handle.
@@ -73,12 +82,13 @@ class OutputWriter {
         coded(static_cast<Byte>(w >> 8));
     }
 
-    // Appends the n (0 to 16) low bits of value, highest first.
-    void bits(unsigned n, std::uint32_t value)
+    // Appends the n (0 to 48) low bits of value, highest first. Whole 16-bit words go out at
+    // once, so at most 15 bits stay pending between calls.
+    [[gnu::always_inline]] void bits(unsigned n, std::uint64_t value)
     {
-        acc_ = (acc_ << n) | (value & ((1u << n) - 1));
+        acc_ = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
         pending_ += n;
-        if (pending_ >= 16)
+        while (pending_ >= 16)
             emitWord();
     }
     // Appends bytes as bits; from two bytes on, leaves only (P mod 8) bits pending. No bytes
@@ -101,8 +111,14 @@ class OutputWriter {
     void emitWord()
     {
         pending_ -= 16;
-        const std::uint32_t w = acc_ >> pending_;
-        acc_ &= (1u << pending_) - 1;
+        const auto w = static_cast<unsigned>(acc_ >> pending_);
+        acc_ &= (std::uint64_t{1} << pending_) - 1;
+        if (fill_ + 2 < kOutputBufferSize && !cipher_.active()) {
+            buffer_[fill_] = static_cast<Byte>(w >> 8);
+            buffer_[fill_ + 1] = static_cast<Byte>(w);
+            fill_ += 2;
+            return;
+        }
         coded(static_cast<Byte>(w >> 8));
         coded(static_cast<Byte>(w));
     }
@@ -111,7 +127,7 @@ class OutputWriter {
     Cipher cipher_;
     std::array<Byte, kOutputBufferSize> buffer_{};
     std::size_t fill_ = 0;
-    std::uint32_t acc_ = 0;
+    std::uint64_t acc_ = 0;
     unsigned pending_ = 0;
     bool ok_ = true;
 };

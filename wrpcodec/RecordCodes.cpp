@@ -3,52 +3,79 @@
 
 namespace karsel::wrp {
 
-void columnField(OutputWriter& out, CoderRegisters& regs, std::uint16_t column)
+namespace {
+// A field as its bits and their count, so that a cell header goes out in one write.
+struct Field {
+    std::uint64_t value = 0;
+    unsigned length = 0;
+    void put(unsigned n, std::uint64_t v)
+    {
+        value = (value << n) | v;
+        length += n;
+    }
+};
+
+void columnBits(Field& f, CoderRegisters& regs, std::uint16_t column)
 {
     const auto d = static_cast<std::uint16_t>(column - regs.column);
     if (column == 0)
-        out.bits(2, 0b00);
+        f.put(2, 0b00);
     else if (d == 1)
-        out.bits(2, 0b01);
+        f.put(2, 0b01);
     else if (d >= 2 && d <= 5)
-        out.bits(4, 0b1000 | (d - 2u));
+        f.put(4, 0b1000 | (d - 2u));
     else
-        out.bits(10, 0b1100000000u | (column & 0xFFu));
+        f.put(10, 0b1100000000u | (column & 0xFFu));
     regs.column = column & 0xFF;
+}
+
+void rowBits(Field& f, CoderRegisters& regs, std::uint16_t row)
+{
+    if (row == regs.row)
+        f.put(1, 0);
+    else
+        f.put(14, 0x2000u | (row & 0x1FFFu));
+    regs.row = row;
+}
+} // namespace
+
+void columnField(OutputWriter& out, CoderRegisters& regs, std::uint16_t column)
+{
+    Field f;
+    columnBits(f, regs, column);
+    out.bits(f.length, f.value);
 }
 
 void rowField(OutputWriter& out, CoderRegisters& regs, std::uint16_t row)
 {
-    if (row == regs.row)
-        out.bits(1, 0);
-    else
-        out.bits(14, 0x2000u | (row & 0x1FFFu));
-    regs.row = row;
+    Field f;
+    rowBits(f, regs, row);
+    out.bits(f.length, f.value);
 }
 
 void cellHeader(OutputWriter& out, CoderRegisters& regs, Byte format, std::uint16_t column, std::uint16_t row)
 {
     if (row != regs.row)
         regs.format = regs.column = kRegisterReset;
+    Field f;
     if (format == regs.format)
-        out.bits(2, 0b00);
+        f.put(2, 0b00);
     else if (format == 0xFF)
-        out.bits(2, 0b10);
+        f.put(2, 0b10);
     else
-        out.bits(10, 0b1100000000u | format);
+        f.put(10, 0b1100000000u | format);
     regs.format = format;
-    columnField(out, regs, column);
-    rowField(out, regs, row);
+    columnBits(f, regs, column);
+    rowBits(f, regs, row);
+    out.bits(f.length, f.value);
 }
 
 void integerField(OutputWriter& out, std::uint16_t value)
 {
     if (value < 128)
         out.bits(8, value);
-    else {
-        out.bits(1, 1);
-        out.bits(16, value);
-    }
+    else
+        out.bits(17, 0x10000u | value);
 }
 
 void packedText(OutputWriter& out, const Payload& p)
@@ -92,20 +119,15 @@ void packedNumber(OutputWriter& out, std::span<const Byte, 8> value)
     const unsigned p = numberPrecision(bits);
     const std::uint32_t exponent = field(bits, 62, 52);
     const bool shortExponent = exponent >= 992 && exponent <= 1055;
-    out.bits(3, (shortExponent ? 4u : 0u) | p);
-    out.bits(1, field(bits, 63, 63));
-    if (shortExponent)
-        out.bits(6, exponent - 992);
-    else
-        out.bits(11, exponent);
-    out.bits(8, field(bits, 51, 44));
-    if (p >= 1)
-        out.bits(8, field(bits, 43, 36));
-    if (p >= 2)
-        out.bits(8, field(bits, 35, 28));
-    if (p == 3) {
-        out.bits(12, field(bits, 27, 16));
-        out.bits(16, field(bits, 15, 0));
+    // Precision, sign, exponent and the fraction's leading 8 bits (at most 23 bits), then the
+    // fraction's next 8, 16 or 44 bits.
+    std::uint64_t head = ((shortExponent ? 4u : 0u) | p) << 1 | field(bits, 63, 63);
+    head = shortExponent ? (head << 6) | (exponent - 992) : (head << 11) | exponent;
+    const unsigned headLength = shortExponent ? 10 : 15;
+    out.bits(headLength + 8, (head << 8) | field(bits, 51, 44));
+    if (p >= 1) {
+        const unsigned restLength = p == 1 ? 8 : p == 2 ? 16 : 44;
+        out.bits(restLength, (bits & ((std::uint64_t{1} << 44) - 1)) >> (44 - restLength));
     }
 }
 
@@ -145,9 +167,7 @@ void formulaValue(OutputWriter& out, FormulaValues form, std::span<const Byte, 8
     case FormulaValues::None:
         return;
     case FormulaValues::Short: {
-        const std::uint32_t v = shortFormulaValue(value);
-        out.bits(16, v >> 16);
-        out.bits(16, v & 0xFFFF);
+        out.bits(32, shortFormulaValue(value));
         return;
     }
     case FormulaValues::Full:

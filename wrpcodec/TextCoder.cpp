@@ -15,21 +15,18 @@ class PayloadBits {
   public:
     explicit PayloadBits(Payload& p) : p_(p) {}
 
+    // n is at most 16; whole bytes are stored once 32 bits are pending.
     void put(unsigned n, std::uint32_t value)
     {
         acc_ = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
         pending_ += n;
-        while (pending_ >= 8) {
-            pending_ -= 8;
-            if (bytes_ < kPayloadCapacity)
-                p_.bytes[bytes_] = static_cast<Byte>(acc_ >> pending_);
-            ++bytes_;
-        }
-        acc_ &= (std::uint64_t{1} << pending_) - 1;
+        if (pending_ >= 32)
+            store(4);
     }
     void symbol(PrefixSymbol s) { put(s.length, s.code); }
     void finish()
     {
+        store(pending_ / 8);
         if (pending_ != 0 && bytes_ < kPayloadCapacity)
             p_.bytes[bytes_] = static_cast<Byte>(acc_ << (8 - pending_));
         p_.bitCount =
@@ -39,9 +36,21 @@ class PayloadBits {
     {
         p_.bytes[0] = static_cast<Byte>((p_.bytes[0] & 0x1F) | (static_cast<unsigned>(m) << 5));
     }
-    [[nodiscard]] bool overLimit() const { return bytes_ > kPayloadLimit; }
+    [[nodiscard]] bool overLimit() const { return bytes_ + pending_ / 8 > kPayloadLimit; }
 
   private:
+    // Moves the first `count` whole bytes of the pending bits into the payload.
+    void store(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            pending_ -= 8;
+            if (bytes_ < kPayloadCapacity)
+                p_.bytes[bytes_] = static_cast<Byte>(acc_ >> pending_);
+            ++bytes_;
+        }
+        acc_ &= (std::uint64_t{1} << pending_) - 1;
+    }
+
     Payload& p_;
     std::uint64_t acc_ = 0;
     unsigned pending_ = 0;

@@ -4,6 +4,7 @@
 #include "wrpcodec/wrpcodec.h"
 
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -29,33 +30,64 @@ Byte rotateLeft(Byte v, unsigned n)
 }
 
 // The cipher of one section, by the byte's index from the section's start: after j bytes the
-// key index is j mod n and the two counters have stepped j div n times from 5 and 11.
+// key index is j mod n and the two counters have stepped j div n times from 5 and 11. That state
+// comes back after n * 128 bytes, so one period of masks is worked out when the password is known.
 class SectionCipher {
   public:
-    SectionCipher(std::span<const Byte> password, std::uint16_t check) : password_(password), check_(check) {}
+    SectionCipher() = default;
+    SectionCipher(std::span<const Byte> password, std::uint16_t check)
+    {
+        const std::size_t n = password.size();
+        period_ = n * 128;
+        for (std::size_t index = 0; index < period_; ++index) {
+            const std::size_t k = index % n, steps = index / n;
+            const unsigned r3 = static_cast<unsigned>((5 + steps) % 8);
+            const unsigned r4 = static_cast<unsigned>((11 + (5 + steps) / 8) % 16);
+            const Byte high = rotateLeft(static_cast<Byte>(check >> 8), r3);
+            const unsigned d = (unsigned{high} << 8) | (check & 0xFFu);
+            const unsigned rotated = r4 == 0 ? d : (((d << r4) | (d >> (16 - r4))) & 0xFFFFu);
+            mask_[index] =
+                static_cast<Byte>(rotateLeft(password[k], static_cast<unsigned>(k % 8)) ^ (rotated >> 8));
+            turn_[index] = static_cast<Byte>(k % 8);
+        }
+    }
 
     [[nodiscard]] Byte plain(Byte stored, std::size_t index) const
     {
-        if (password_.empty())
+        if (period_ == 0)
             return stored;
-        const std::size_t n = password_.size();
-        const std::size_t k = index % n, steps = index / n;
-        const unsigned r3 = static_cast<unsigned>((5 + steps) % 8);
-        const unsigned r4 = static_cast<unsigned>((11 + (5 + steps) / 8) % 16);
-        const Byte high = rotateLeft(static_cast<Byte>(check_ >> 8), r3);
-        const unsigned d = (unsigned{high} << 8) | (check_ & 0xFFu);
-        const unsigned rotated = r4 == 0 ? d : (((d << r4) | (d >> (16 - r4))) & 0xFFFFu);
-        const Byte mask =
-            static_cast<Byte>(rotateLeft(password_[k], static_cast<unsigned>(k % 8)) ^ (rotated >> 8));
-        return rotateLeft(static_cast<Byte>(stored ^ mask), static_cast<unsigned>(k % 8));
+        const std::size_t i = index % period_;
+        return rotateLeft(static_cast<Byte>(stored ^ mask_[i]), turn_[i]);
+    }
+    // Deciphers bytes in place; the first is the section's byte `index`.
+    void plain(Byte* bytes, std::size_t count, std::size_t index) const
+    {
+        if (period_ == 0)
+            return;
+        std::size_t i = index % period_;
+        for (std::size_t j = 0; j < count; ++j) {
+            bytes[j] = rotateLeft(static_cast<Byte>(bytes[j] ^ mask_[i]), turn_[i]);
+            if (++i == period_)
+                i = 0;
+        }
     }
 
   private:
-    std::span<const Byte> password_;
-    std::uint16_t check_;
+    std::array<Byte, 14 * 128> mask_{}, turn_{};
+    std::size_t period_ = 0;
 };
 
-// Bits of one enciphered section, most significant first. Reading past the end fails, sticky.
+std::uint64_t loadBE64(const Byte* p)
+{
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
+// Bits of one enciphered section, most significant first, read by the 64-bit word from a
+// window of deciphered bytes that follows the position. Reading past the end fails, sticky.
 class SectionBits {
   public:
     SectionBits(std::span<const Byte> section, const SectionCipher& cipher) : bytes_(section), cipher_(cipher)
@@ -64,51 +96,61 @@ class SectionBits {
 
     [[nodiscard]] bool ok() const { return ok_; }
     [[nodiscard]] std::size_t position() const { return position_; }
-    [[nodiscard]] std::size_t left() const { return ok_ ? bytes_.size() * 8 - position_ : 0; }
+    [[nodiscard]] std::size_t left() const { return ok_ ? end_ - position_ : 0; }
     void moveTo(std::size_t bit) { position_ = bit; }
-    void fail() { ok_ = false; }
+    void fail()
+    {
+        ok_ = false;
+        end_ = 0;
+    }
 
+    // n is 0 to 32.
     std::uint32_t get(unsigned n)
     {
-        if (!ok_ || n > left()) {
-            ok_ = false;
+        // After a failure the end is 0, so every later read fails too.
+        if (position_ + n > end_) {
+            fail();
             return 0;
         }
-        std::uint32_t v = 0;
-        while (n > 0) {
-            const std::size_t at = position_ / 8;
-            const unsigned free = 8 - static_cast<unsigned>(position_ % 8);
-            const unsigned take = n < free ? n : free;
-            v = (v << take) | ((byteAt(at) >> (free - take)) & ((1u << take) - 1));
-            position_ += take;
-            n -= take;
-        }
-        return v;
+        if (n == 0)
+            return 0;
+        const std::size_t at = position_ / 8;
+        if (at < base_ || at + 8 > base_ + kWindow)
+            load(at);
+        std::uint64_t word = loadBE64(window_.data() + (at - base_)) << (position_ % 8);
+        position_ += n;
+        return static_cast<std::uint32_t>(word >> (64 - n));
     }
     // Whether the bits left are all zero (the padding of the final flush).
     [[nodiscard]] bool restIsZero()
     {
-        for (std::size_t p = position_; p < bytes_.size() * 8; ++p)
-            if ((byteAt(p / 8) >> (7 - p % 8)) & 1u)
+        while (left() > 0) {
+            const unsigned n = left() < 32 ? static_cast<unsigned>(left()) : 32;
+            if (get(n) != 0)
                 return false;
+        }
         return true;
     }
 
   private:
-    Byte byteAt(std::size_t at)
+    static constexpr std::size_t kWindow = 4096;
+
+    // The window from byte `at`: deciphered bytes, zeros past the section's end.
+    void load(std::size_t at)
     {
-        if (at != cachedAt_) {
-            cachedAt_ = at;
-            cached_ = cipher_.plain(bytes_[at], at);
-        }
-        return cached_;
+        base_ = at;
+        const std::size_t count = bytes_.size() - at < kWindow ? bytes_.size() - at : kWindow;
+        std::memcpy(window_.data(), bytes_.data() + at, count);
+        std::memset(window_.data() + count, 0, kWindow - count);
+        cipher_.plain(window_.data(), count, at);
     }
 
     std::span<const Byte> bytes_;
     const SectionCipher& cipher_;
+    std::size_t end_ = bytes_.size() * 8;
     std::size_t position_ = 0;
-    std::size_t cachedAt_ = SIZE_MAX;
-    Byte cached_ = 0;
+    std::size_t base_ = SIZE_MAX / 2;
+    std::array<Byte, kWindow> window_{};
     bool ok_ = true;
 };
 
@@ -174,6 +216,32 @@ constexpr CodeTree buildTree()
 
 constexpr CodeTree kTree = buildTree();
 
+// The tree walked 8 bits at a time: for each value of the next 8 bits, where the walk stands
+// after them (a node, or a class negated) and how many of them it took.
+struct ByteStep {
+    std::int8_t to = 0;
+    std::uint8_t used = 0;
+};
+
+constexpr std::array<ByteStep, 256> buildByteSteps()
+{
+    std::array<ByteStep, 256> steps{};
+    for (unsigned v = 0; v < 256; ++v) {
+        int node = 0;
+        unsigned used = 0;
+        while (node >= 0 && used < 8) {
+            node = kTree.next[static_cast<std::size_t>(node)][(v >> (7 - used)) & 1u];
+            ++used;
+            if (node == 0)
+                break; // no code starts so: used 0 marks it
+        }
+        steps[v] = {static_cast<std::int8_t>(node), static_cast<std::uint8_t>(node == 0 ? 0 : used)};
+    }
+    return steps;
+}
+
+constexpr std::array<ByteStep, 256> kByteSteps = buildByteSteps();
+
 bool isLetterByte(Byte c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -183,6 +251,7 @@ bool isLetterByte(Byte c)
 // contents are its dictionary index, or where its bytes stand in the stream.
 struct HistoryCell {
     bool present = false;
+    std::uint64_t stamp = 0; // the row it was stored for: a cell of an older row is absent
     Byte type = 0;
     Byte format = 0;
     Byte length = 0; // value bytes (integer 2, number 8, a label's data from offset 5)
@@ -253,6 +322,7 @@ class Reader {
     std::size_t passwordLength_ = 0;
     bool tooLong_ = false;
     std::uint16_t check_ = 0;
+    SectionCipher cipher_;
     std::size_t dictionaryAt_ = 0;
     std::array<FormulaEntry, kMaxFormulas> formulas_{};
 
@@ -260,7 +330,16 @@ class Reader {
                   rowRegister_ = kRegisterStart;
     bool tracking_ = false, aboveAvailable_ = false;
     std::uint16_t currentRow_ = 0, currentColumn_ = 0;
-    std::array<HistoryCell, 256> above_{}, thisRow_{};
+    // The row above and this row, swapped at a next row; a cell counts only when it carries its
+    // row's stamp, so moving on to a row copies and clears nothing.
+    std::array<std::array<HistoryCell, 256>, 2> rows_{};
+    unsigned thisRow_ = 0;
+    std::uint64_t stamps_[2] = {1, 2}, nextStamp_ = 3;
+    [[nodiscard]] const HistoryCell* cellOf(unsigned row, std::uint16_t column) const
+    {
+        const HistoryCell& c = rows_[row][column];
+        return c.stamp == stamps_[row] ? &c : nullptr;
+    }
     std::array<Byte, kMaxData + 16> record_{};
 };
 
@@ -311,7 +390,8 @@ bool Reader::readHeader(std::size_t& streamEnd, std::size_t& dictionary, std::si
     }
     const std::span<const Byte> pw = passwordSpan(password_, passwordLength_);
     check_ = checkWordOf(pw);
-    const SectionCipher cipher(pw, check_);
+    cipher_ = SectionCipher(pw, check_);
+    const SectionCipher& cipher = cipher_;
     Byte fields[6], tableField[4];
     for (std::size_t i = 0; i < 6; ++i)
         fields[i] = cipher.plain(file_[24 + i], i);
@@ -338,7 +418,7 @@ bool Reader::readHeader(std::size_t& streamEnd, std::size_t& dictionary, std::si
 
 bool Reader::readDictionary(std::size_t at)
 {
-    const SectionCipher cipher(passwordSpan(password_, passwordLength_), check_);
+    const SectionCipher& cipher = cipher_;
     const std::span<const Byte> section = file_.subspan(at);
     std::size_t i = 0;
     auto word = [&](std::uint16_t& w) {
@@ -376,7 +456,7 @@ bool Reader::closingIntact(std::size_t table)
 {
     if (table < kStreamStart || file_.size() - table < kTableSize)
         return damaged("damaged file: the pointer table is missing (an unfinished file?)");
-    const SectionCipher cipher(passwordSpan(password_, passwordLength_), check_);
+    const SectionCipher& cipher = cipher_;
     Byte slot[4];
     for (std::size_t i = 0; i < 4; ++i)
         slot[i] = cipher.plain(file_[table + 2 + i], 2 + i);
@@ -397,7 +477,7 @@ void Reader::run()
 
 void Reader::decodeStream(std::size_t end)
 {
-    const SectionCipher cipher(passwordSpan(password_, passwordLength_), check_);
+    const SectionCipher& cipher = cipher_;
     SectionBits in(file_.subspan(kStreamStart, end - kStreamStart), cipher);
     while (in.left() > 0) {
         if (in.left() < 16 && in.restIsZero())
@@ -528,8 +608,13 @@ bool Reader::text(SectionBits& in, std::size_t at, std::size_t& length)
     const std::size_t bits = (count - 1) * 8u + lastBits;
     if (bits > in.left())
         return false;
-    std::array<Byte, 256> payload{};
-    for (std::size_t i = 0; i + 8 <= bits; i += 8)
+    // 8 bytes of zeros after the payload let its coded form be read by the word.
+    std::array<Byte, 256 + 8> payload;
+    std::memset(payload.data() + count - 1, 0, payload.size() - (count - 1));
+    std::size_t i = 0;
+    for (; i + 32 <= bits; i += 32)
+        storeBE32(payload.data() + i / 8, in.get(32));
+    for (; i + 8 <= bits; i += 8)
         payload[i / 8] = static_cast<Byte>(in.get(8));
     if (lastBits != 0)
         payload[count - 1] = static_cast<Byte>(in.get(lastBits) << (8 - lastBits));
@@ -560,12 +645,15 @@ bool Reader::plainText(std::span<const Byte> p, std::size_t at, std::size_t& len
 bool Reader::codedText(std::span<const Byte> p, std::size_t bits, std::size_t at, std::size_t& length)
 {
     std::size_t pos = 0;
+    // The payload stands in a buffer with 8 more bytes after it (zeros), read by the word.
+    auto peek = [&](unsigned n) {
+        return static_cast<std::uint32_t>((loadBE64(p.data() + pos / 8) << (pos % 8)) >> (64 - n));
+    };
     auto get = [&](unsigned n, std::uint32_t& v) {
         if (bits - pos < n)
             return false;
-        v = 0;
-        for (unsigned i = 0; i < n; ++i, ++pos)
-            v = (v << 1) | ((p[pos / 8] >> (7 - pos % 8)) & 1u);
+        v = peek(n);
+        pos += n;
         return true;
     };
     std::uint32_t mode = 0;
@@ -574,15 +662,22 @@ bool Reader::codedText(std::span<const Byte> p, std::size_t bits, std::size_t at
     length = 0;
     bool wordStart = true, firstLetter = true;
     while (pos < bits) {
-        int node = 0;
-        std::uint32_t bit = 0;
+        // A class code has at most 16 bits: they are taken at once and walked down the tree.
+        const std::uint32_t code = peek(16);
+        const ByteStep first = kByteSteps[code >> 8];
+        int node = first.to;
+        std::size_t used = first.used;
+        if (used == 0 || used > bits - pos)
+            return false; // no such code, or it runs past the payload
         while (node >= 0) {
-            if (!get(1, bit))
+            if (used == bits - pos)
                 return false;
-            node = kTree.next[static_cast<std::size_t>(node)][bit];
+            node = kTree.next[static_cast<std::size_t>(node)][(code >> (15 - used)) & 1u];
+            ++used;
             if (node == 0)
                 return false;
         }
+        pos += used;
         const unsigned cls = static_cast<unsigned>(-node);
         std::uint32_t low = 0;
         Byte c = 0;
@@ -649,7 +744,7 @@ void putWord(Byte* p, std::uint16_t v)
 bool Reader::formulaBytes(std::uint16_t index, std::size_t at)
 {
     const FormulaEntry& f = formulas_[index];
-    const SectionCipher cipher(passwordSpan(password_, passwordLength_), check_);
+    const SectionCipher& cipher = cipher_;
     for (std::size_t i = 0; i < f.length; ++i)
         record_[at + i] = cipher.plain(file_[dictionaryAt_ + f.offset + i], f.offset + i);
     return true;
@@ -694,18 +789,20 @@ void Reader::track(std::uint16_t row, std::uint16_t column, const HistoryCell& c
     if (tracking_ && row == currentRow_ && column > currentColumn_) {
         // the same row, further right
     } else if (tracking_ && row == ((currentRow_ + 1) & 0x1FFF)) {
-        above_ = thisRow_;
-        thisRow_ = {};
+        thisRow_ ^= 1; // this row becomes the row above; the other array starts empty
+        stamps_[thisRow_] = nextStamp_++;
         aboveAvailable_ = true;
     } else {
-        above_ = {};
-        thisRow_ = {};
+        stamps_[0] = nextStamp_++;
+        stamps_[1] = nextStamp_++;
         aboveAvailable_ = false;
     }
     tracking_ = true;
     currentRow_ = row;
     currentColumn_ = column;
-    thisRow_[column] = cell;
+    HistoryCell& stored = rows_[thisRow_][column];
+    stored = cell;
+    stored.stamp = stamps_[thisRow_];
 }
 
 bool Reader::repeat(SectionBits& in, unsigned code, ReadRecord& r)
@@ -715,17 +812,17 @@ bool Reader::repeat(SectionBits& in, unsigned code, ReadRecord& r)
     std::uint16_t row = currentRow_, column = static_cast<std::uint16_t>(currentColumn_ + 1);
     const HistoryCell* source = nullptr;
     if (code == 6) {
-        source = &thisRow_[currentColumn_];
+        source = cellOf(thisRow_, currentColumn_);
     } else {
         if (code == 7)
             column = columnField(in);
         if (column > 255)
             return false;
         if (code == 0 || column > currentColumn_) {
-            source = aboveAvailable_ ? &above_[column] : nullptr;
+            source = aboveAvailable_ ? cellOf(thisRow_ ^ 1, column) : nullptr;
         } else {
             row = static_cast<std::uint16_t>((row + 1) & 0x1FFF);
-            source = &thisRow_[column];
+            source = cellOf(thisRow_, column);
         }
     }
     if (source == nullptr || !source->present || (source->type != 16 && source->length == 0))

@@ -323,3 +323,70 @@ TEST(Engine, EmptyGroupsAtEveryPendingBitStateRoundTrip)
     for (const Settings& s : {Settings{}, Settings{0, 0, true, "pw"}})
         EXPECT_EQ(wrpdump::toRecordFile(decode(compress(records, s), s.password).records), records);
 }
+
+namespace {
+// One record line of the mkrecords description language ("record TYPE hex bytes...").
+Bytes oneRecord(std::uint16_t type, std::string_view dataHex)
+{
+    Bytes out;
+    std::size_t line = 0;
+    EXPECT_TRUE(mk::parseDescription("record " + std::to_string(type) + " " + std::string(dataHex), out, line));
+    return out;
+}
+} // namespace
+
+// Content the format reduces is taken and coded as the format defines; what it does not carry
+// is gone when the file is read back. Only what would read back as another record is refused.
+TEST(Engine, ContentTheFormatReducesIsCodedAndReadsBackAsCarried)
+{
+    struct Case {
+        const char* what;
+        std::uint16_t type;
+        const char* data;
+        std::uint16_t backType;
+        const char* back; // the data read back
+    } cases[] = {
+        {"integer cell of 9 bytes", 13, "ff0100000005009999", 13, "ff01000000 0500"},
+        {"blank cell of 3 bytes", 12, "ff0200", 12, "ff02000000"},
+        {"number cell without its value", 14, "7100000100", 14, "7100000100 0000000000000000"},
+        {"label with bytes after its zero", 15, "ff0000000027486900aaaa", 15, "ff00000000 27486900"},
+        {"label without its zero", 15, "ff00000000274869", 15, "ff00000000 27486900"},
+        {"formula whose length word is 9 for 3 bytes", 16, "ff00000000 000000000000f03f 0900 010203", 16,
+         "ff00000000 000000000000f03f 0300 010203"},
+        {"text record without its zero", 37, "616263", 37, "61626300"},
+        {"named range of 20 bytes", 71, "4142000000000000000000000000000002000300", 71,
+         "41420000000000000000000000000000 0200 0300 0000 0000 00"},
+        {"named range whose name runs into its coordinates", 71,
+         "4142434445464748494a4b4c4d4e4f50 0500 0600 0700 0800 01", 71,
+         "4142434445464748494a4b4c4d4e4f50 0500 0600 0700 0800 01"},
+        {"negative type with the low byte of an integer cell", 0x800D, "0102", 13, "0102"},
+    };
+    for (const Case& c : cases) {
+        Bytes records = oneRecord(c.type, c.data);
+        const Bytes end = oneRecord(mk::kEndRecord, "");
+        records.insert(records.end(), end.begin(), end.end());
+        ASSERT_TRUE(checkRecordFile(records).ok) << c.what;
+        Bytes want = oneRecord(c.backType, c.back);
+        want.insert(want.end(), end.begin(), end.end());
+        EXPECT_EQ(wrpdump::toRecordFile(decode(compress(records)).records), want) << c.what;
+    }
+
+    struct Refused {
+        const char* what;
+        std::uint16_t type;
+        const char* data;
+    } refused[] = {
+        {"cell in column 256", 13, "ff00010000 0500"},
+        {"negative type read back as a blank cell", 0x800C, "ff00000000"},
+        {"negative type read back as a text", 0x8026, "4100"},
+        {"negative type read back as a named range", 0xFF47, ""},
+    };
+    for (const Refused& r : refused) {
+        const RecordFileCheck check = checkRecordFile(oneRecord(r.type, r.data));
+        EXPECT_FALSE(check.ok) << r.what;
+        EXPECT_EQ(check.faultOffset, 0u) << r.what;
+    }
+    // A record the engine skips may be longer than its record buffer.
+    EXPECT_TRUE(checkRecordFile(oneRecord(200, std::string(2 * 3000, '0'))).ok);
+    EXPECT_FALSE(checkRecordFile(oneRecord(50, std::string(2 * 2064, '0'))).ok);
+}

@@ -23,15 +23,35 @@ ReadResult readAll(std::span<const Byte> file, std::span<const Byte> password)
     return result;
 }
 
+namespace {
+void appendRecord(Bytes& out, std::uint16_t type, std::span<const Byte> data)
+{
+    Byte head[4];
+    storeLE16(head, type);
+    storeLE16(head + 2, static_cast<std::uint16_t>(data.size()));
+    out.insert(out.end(), head, head + 4);
+    out.insert(out.end(), data.begin(), data.end());
+}
+bool append(void* context, const wrp::ReadRecord& r)
+{
+    appendRecord(*static_cast<Bytes*>(context), r.type, r.data);
+    return true;
+}
+} // namespace
+
+wrp::ReadOutcome readToRecordFile(std::span<const Byte> file, std::span<const Byte> password,
+                                  wrp::WorksheetInfo& info, Bytes& out)
+{
+    out.reserve(out.size() + file.size() * 4); // about what a worksheet holds; it grows past that
+    return wrp::readWorksheet(file, password, info, wrp::RecordSink{&out, &append});
+}
+
 Bytes toRecordFile(const std::vector<DecodedRecord>& records)
 {
-    ByteWriter w;
-    for (const DecodedRecord& r : records) {
-        w.le16(r.type);
-        w.le16(static_cast<std::uint16_t>(r.data.size()));
-        w.bytes(r.data);
-    }
-    return w.take();
+    Bytes out;
+    for (const DecodedRecord& r : records)
+        appendRecord(out, r.type, r.data);
+    return out;
 }
 
 namespace {

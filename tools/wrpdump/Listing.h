@@ -34,6 +34,11 @@ struct ReadResult {
 // Reads the whole file through the library's reader and keeps every record.
 [[nodiscard]] ReadResult readAll(std::span<const Byte> file, std::span<const Byte> password);
 
+// Reads the whole file through the library's reader and appends each record, as it comes, to
+// `out` in the record-file form; nothing is kept per record.
+[[nodiscard]] wrp::ReadOutcome readToRecordFile(std::span<const Byte> file, std::span<const Byte> password,
+                                                wrp::WorksheetInfo& info, Bytes& out);
+
 // The records in the record-file form: type, data length, data, back to back.
 [[nodiscard]] Bytes toRecordFile(const std::vector<DecodedRecord>& records);
 

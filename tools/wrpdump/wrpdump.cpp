@@ -1,9 +1,9 @@
 // wrpdump: reads a compressed worksheet back, to a record file (-o) or as a readable listing.
 //   wrpdump [--password-file FILE] [-o FILE] WORKSHEET
 #include "platform/Console.h"
+#include "platform/HostFiles.h"
 #include "tools/shared/ToolMain.h"
 #include "tools/wrpdump/Listing.h"
-#include "platform/HostFiles.h"
 #include "wrpcodec/HostFiles.h"
 
 #include <string>
@@ -50,22 +50,31 @@ int dump(int argc, char** argv)
     const auto bytes = wrp::readWholeFile(input);
     if (!bytes.ok())
         return fail(input + ": " + wrp::dosErrorText(bytes.error));
-    const auto result = wrpdump::readAll(bytes.value, asBytes(password));
+    // With -o the records go straight into the record file as they are read.
+    wrp::WorksheetInfo info;
+    Bytes records;
+    wrpdump::ReadResult result;
+    if (output.empty())
+        result = wrpdump::readAll(bytes.value, asBytes(password));
+    else
+        result.outcome = wrpdump::readToRecordFile(bytes.value, asBytes(password), info, records);
     if (!result.ok()) {
-        const std::string hint = result.outcome.status == wrp::ReadStatus::NeedsPassword
-                                     ? " (give it with --password-file)"
-                                     : "";
+        const std::string hint =
+            result.outcome.status == wrp::ReadStatus::NeedsPassword ? " (give it with --password-file)" : "";
         return fail(input + ": " + result.outcome.reason + hint);
     }
     if (output.empty()) {
         console::write(wrpdump::listing(result.file));
         return 0;
     }
-    if (!host::writeFile(output, wrpdump::toRecordFile(result.file.records)))
+    if (!host::writeFile(output, records))
         return fail(output + ": cannot be written");
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv) { return tool::run(argc, argv, "wrpdump", kUsage, dump, {{"--password-file", true}, {"-o", true}}); }
+int main(int argc, char** argv)
+{
+    return tool::run(argc, argv, "wrpdump", kUsage, dump, {{"--password-file", true}, {"-o", true}});
+}

@@ -1,0 +1,271 @@
+// The write buffer of file handles and the folder cache of the name mapping: every transfer,
+// every other handle, every name service and other programs see the file as if each write had
+// gone to the host at once; a name follows the folders as they are changed.
+#include "base/Bytes.h"
+#include "platform/Dos.h"
+#include "platform/Fault.h"
+#include "platform/HostFiles.h"
+#include "platform/Staged.h"
+#include "platform/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace karsel::dos {
+namespace {
+
+using testing::TestFolder;
+
+std::string readAt(Handle h, std::uint32_t at, std::size_t n)
+{
+    if (!seek(h, static_cast<std::int32_t>(at), SeekFrom::start).ok()) return "(seek failed)";
+    std::string out(n, '\0');
+    auto r = readFully(h, std::span(reinterpret_cast<std::uint8_t*>(out.data()), n));
+    out.resize(r.value);
+    return r.ok() ? out : "(read failed)";
+}
+
+// The status of a child process that runs body and exits with what it returns.
+template <class Body> int inChild(Body body)
+{
+    pid_t child = fork();
+    if (child == 0) std::exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(DosBuffer, ReadsSeeksAndCutsSeeEveryWrite)
+{
+    TestFolder t;
+    auto h = create("C:\\OUT.DAT");
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(write(h.value, asBytes("hello")).value, 5u);
+    EXPECT_EQ(write(h.value, asBytes(" world")).value, 6u);
+    EXPECT_EQ(seek(h.value, 0, SeekFrom::current).value, 11u);
+    EXPECT_EQ(seek(h.value, 0, SeekFrom::end).value, 11u);
+    EXPECT_EQ(readAt(h.value, 0, 20), "hello world");
+    // Writes over, inside and beyond what is pending, then read back without a seek between.
+    ASSERT_EQ(seek(h.value, 2, SeekFrom::start).value, 2u);
+    EXPECT_EQ(write(h.value, asBytes("XY")).value, 2u);
+    ASSERT_EQ(seek(h.value, 9, SeekFrom::start).value, 9u);
+    EXPECT_EQ(write(h.value, asBytes("LDS!")).value, 4u);
+    ASSERT_EQ(seek(h.value, 1, SeekFrom::start).value, 1u);
+    EXPECT_EQ(write(h.value, asBytes("E")).value, 1u);
+    ASSERT_EQ(seek(h.value, 16, SeekFrom::start).value, 16u);
+    EXPECT_EQ(write(h.value, asBytes("Z")).value, 1u);
+    std::uint8_t b[2];
+    EXPECT_EQ(read(h.value, b).value, 0u);  // at the end
+    EXPECT_EQ(seek(h.value, 0, SeekFrom::end).value, 17u);
+    EXPECT_EQ(readAt(h.value, 0, 20), std::string("hEXYo worLDS!\0\0\0Z", 17));
+    // A cut at the position, then the position still counts from the start.
+    ASSERT_EQ(seek(h.value, 5, SeekFrom::start).value, 5u);
+    EXPECT_EQ(write(h.value, asBytes("!")).value, 1u);
+    EXPECT_EQ(truncate(h.value), 0);
+    EXPECT_EQ(seek(h.value, -1, SeekFrom::current).value, 5u);
+    EXPECT_EQ(seek(h.value, -7, SeekFrom::current).error, err::seekError);
+    EXPECT_EQ(close(h.value), 0);
+    EXPECT_EQ(t.get("OUT.DAT"), "hEXYo!");
+}
+
+TEST(DosBuffer, OtherHandlesAndNameServicesSeeTheWrites)
+{
+    TestFolder t;
+    auto a = create("C:\\F.DAT");
+    ASSERT_TRUE(a.ok());
+    EXPECT_EQ(write(a.value, asBytes("abc")).value, 3u);
+    auto b = open("F.DAT", access::readWrite | access::denyNone);
+    ASSERT_TRUE(b.ok());
+    EXPECT_EQ(readAt(b.value, 0, 10), "abc");
+    EXPECT_EQ(write(b.value, asBytes("de")).value, 2u);
+    EXPECT_EQ(readAt(a.value, 3, 10), "de");
+    EXPECT_EQ(seek(a.value, 0, SeekFrom::end).value, 5u);
+    // A duplicate shares the position, as one DOS file entry does.
+    auto d = duplicate(a.value);
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(write(d.value, asBytes("f")).value, 1u);
+    EXPECT_EQ(seek(a.value, 0, SeekFrom::current).value, 6u);
+    EXPECT_EQ(write(a.value, asBytes("g")).value, 1u);
+    FindState find;
+    auto found = findFirst("*.DAT", 0, find);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value.size, 7u);
+    auto hostBytes = host::readFile(t.path("F.DAT"));
+    ASSERT_TRUE(hostBytes.has_value());
+    EXPECT_EQ(std::string(hostBytes->begin(), hostBytes->end()), "abcdefg");
+    EXPECT_EQ(write(d.value, asBytes("h")).value, 1u);
+    EXPECT_EQ(rename("F.DAT", "G.DAT"), 0);
+    EXPECT_EQ(t.get("G.DAT"), "abcdefgh");
+    for (Handle h : {a.value, b.value, d.value}) EXPECT_EQ(close(h), 0);
+}
+
+TEST(DosBuffer, LocksSeeThePendingWritesAndAreSeenByThem)
+{
+    TestFolder t;
+    t.put("db.dat", "0123456789");
+    auto a = open("db.dat", access::readWrite | access::denyNone);
+    auto b = open("db.dat", access::readWrite | access::denyNone);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(write(a.value, asBytes("ab")).value, 2u);
+    // The bytes written before the lock are in the file the lock holder reads.
+    EXPECT_EQ(lock(b.value, 0, 0xFFFFFFFF), 0);
+    EXPECT_EQ(readAt(b.value, 0, 4), "ab23");
+    EXPECT_EQ(write(a.value, asBytes("cd")).error, err::lockViolation);
+    std::uint8_t buf[2];
+    EXPECT_EQ(read(a.value, buf).error, err::lockViolation);
+    EXPECT_EQ(unlock(b.value, 0, 0xFFFFFFFF), 0);
+    EXPECT_EQ(write(a.value, asBytes("cd")).value, 2u);
+    EXPECT_EQ(close(a.value), 0);
+    EXPECT_EQ(close(b.value), 0);
+    EXPECT_EQ(t.get("db.dat"), "abcd456789");
+
+    // A lock that another program holds keeps this one's first transfer out.
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        auto h = open("db.dat", access::readWrite | access::denyNone);
+        char c = h.ok() && lock(h.value, 0, 0xFFFFFFFF) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'y');
+    auto h = open("db.dat", access::readWrite | access::denyNone);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(write(h.value, asBytes("x")).error, err::lockViolation);
+    (void)!::write(done[1], &c, 1);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(write(h.value, asBytes("x")).value, 1u);  // the lock went with its program
+    EXPECT_EQ(close(h.value), 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+// An opening that denies others writing reads ahead: pieces across the fetched blocks, its own
+// writes and a duplicate's, and the fault hook's short reads come out as without it.
+TEST(DosBuffer, ReadsAheadGiveTheBytesOfTheFile)
+{
+    TestFolder t;
+    std::string bytes(150000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    t.put("big.dat", bytes);
+    for (std::uint8_t sharing : {access::denyWrite, access::denyAll, access::denyNone}) {
+        auto h = open("big.dat", access::readWrite | sharing);
+        ASSERT_TRUE(h.ok());
+        std::string got;
+        std::uint8_t piece[1000];
+        for (;;) {
+            auto r = read(h.value, piece);
+            ASSERT_TRUE(r.ok());
+            if (r.value == 0) break;
+            got.append(reinterpret_cast<const char*>(piece), r.value);
+        }
+        EXPECT_TRUE(got == bytes) << int{sharing};
+        EXPECT_EQ(readAt(h.value, 65530, 12), bytes.substr(65530, 12));
+        ASSERT_EQ(seek(h.value, 65534, SeekFrom::start).value, 65534u);
+        EXPECT_EQ(write(h.value, asBytes("XY")).value, 2u);
+        EXPECT_EQ(readAt(h.value, 65530, 8), bytes.substr(65530, 4) + "XY" + bytes.substr(65536, 2));
+        auto d = duplicate(h.value);
+        ASSERT_TRUE(d.ok());
+        ASSERT_EQ(seek(d.value, 65537, SeekFrom::start).value, 65537u);
+        EXPECT_EQ(write(d.value, asBytes("Z")).value, 1u);
+        EXPECT_EQ(readAt(h.value, 65534, 4), "XY" + bytes.substr(65536, 1) + "Z");
+        fault::set(*fault::parse("read:1=3"));
+        EXPECT_EQ(readAt(h.value, 10, 8), bytes.substr(10, 3) + bytes.substr(13, 5));
+        fault::clear();
+        EXPECT_EQ(close(d.value), 0);
+        EXPECT_EQ(close(h.value), 0);
+        t.put("big.dat", bytes);
+    }
+}
+
+TEST(DosBuffer, TheFaultHookCountsEachWriteTheProgramMakes)
+{
+    TestFolder t;
+    fault::set(*fault::parse("write:3=2@A.DAT,close:1@A.DAT"));
+    auto a = create("a.dat");
+    ASSERT_TRUE(a.ok());
+    for (const char* piece : {"one", "two"}) EXPECT_EQ(write(a.value, asBytes(piece)).value, 3u);
+    EXPECT_EQ(write(a.value, asBytes("three")).value, 2u);
+    EXPECT_EQ(write(a.value, asBytes("four")).value, 4u);
+    // A close that the hook fails still hands the bytes over and releases the handle.
+    EXPECT_EQ(close(a.value), err::generalFailure);
+    EXPECT_EQ(t.get("A.DAT"), "onetwothfour");
+}
+
+TEST(DosBuffer, TheEndOfTheProgramHandsThePendingWritesOver)
+{
+    TestFolder t;
+    EXPECT_EQ(inChild([] {
+                  auto h = create("LEFT.DAT");
+                  return h.ok() && write(h.value, asBytes("left open")).value == 9 ? 0 : 1;
+              }),
+              0);
+    EXPECT_EQ(t.get("LEFT.DAT"), "left open");
+}
+
+// A disk that fills up while the pending bytes go out: the close says so, and a staged output
+// is not put in its target's place.
+TEST(DosBuffer, BytesThatCannotReachTheDiskFailTheCloseAndTheCommit)
+{
+    TestFolder t;
+    t.put("KEPT.DAT", "old");
+    EXPECT_EQ(inChild([] {
+                  std::signal(SIGXFSZ, SIG_IGN);
+                  const rlimit small{8, 8};
+                  if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 2;
+                  auto h = create("PLAIN.DAT");
+                  if (!h.ok() || write(h.value, asBytes("more than eight")).value != 15) return 3;
+                  if (close(h.value) == 0) return 4;
+                  auto out = stageOutput("KEPT.DAT");
+                  if (!out.ok() || write(out.value.handle(), asBytes("new and too long")).value != 16) return 5;
+                  return out.value.commit() == 0 ? 6 : 0;
+              }),
+              0);
+    EXPECT_EQ(t.get("KEPT.DAT"), "old");
+}
+
+TEST(DosNames, ResolvedFoldersFollowRenamesAndRemovals)
+{
+    TestFolder t;
+    t.put("Sub/Deep/a.txt", "a");
+    auto h = open("SUB\\DEEP\\A.TXT", access::read);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(close(h.value), 0);
+    // Through the layer: a renamed folder is no longer found under its old name.
+    EXPECT_EQ(rename("SUB", "OTHER"), 0);
+    EXPECT_EQ(open("SUB\\DEEP\\A.TXT", access::read).error, err::pathNotFound);
+    h = open("OTHER\\DEEP\\A.TXT", access::read);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(close(h.value), 0);
+    // Behind the layer's back: a removed folder is a missing path, a new one is found.
+    std::filesystem::remove_all(t.path("OTHER"));
+    EXPECT_EQ(open("OTHER\\DEEP\\A.TXT", access::read).error, err::pathNotFound);
+    t.put("other/deep/b.txt", "b");
+    h = open("OTHER\\DEEP\\B.TXT", access::read);
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(close(h.value), 0);
+    // A folder removed and made again through the layer, and a file made in it.
+    std::filesystem::remove_all(t.path("other/deep"));
+    EXPECT_EQ(makeDirectory("OTHER\\DEEP"), 0);
+    EXPECT_EQ(removeDirectory("OTHER\\DEEP"), 0);
+    EXPECT_EQ(create("OTHER\\DEEP\\C.TXT").error, err::pathNotFound);
+    EXPECT_EQ(makeDirectory("OTHER\\DEEP"), 0);
+    auto c = create("OTHER\\DEEP\\C.TXT");
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(close(c.value), 0);
+    EXPECT_TRUE(t.exists("other/DEEP/C.TXT"));
+}
+
+} // namespace
+} // namespace karsel::dos
