@@ -151,6 +151,44 @@ TEST(DosBuffer, LocksSeeThePendingWritesAndAreSeenByThem)
     for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
+// An opening that denies others writing reads ahead: pieces across the fetched blocks, its own
+// writes and a duplicate's, and the fault hook's short reads come out as without it.
+TEST(DosBuffer, ReadsAheadGiveTheBytesOfTheFile)
+{
+    TestFolder t;
+    std::string bytes(150000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    t.put("big.dat", bytes);
+    for (std::uint8_t sharing : {access::denyWrite, access::denyAll, access::denyNone}) {
+        auto h = open("big.dat", access::readWrite | sharing);
+        ASSERT_TRUE(h.ok());
+        std::string got;
+        std::uint8_t piece[1000];
+        for (;;) {
+            auto r = read(h.value, piece);
+            ASSERT_TRUE(r.ok());
+            if (r.value == 0) break;
+            got.append(reinterpret_cast<const char*>(piece), r.value);
+        }
+        EXPECT_TRUE(got == bytes) << int{sharing};
+        EXPECT_EQ(readAt(h.value, 65530, 12), bytes.substr(65530, 12));
+        ASSERT_EQ(seek(h.value, 65534, SeekFrom::start).value, 65534u);
+        EXPECT_EQ(write(h.value, asBytes("XY")).value, 2u);
+        EXPECT_EQ(readAt(h.value, 65530, 8), bytes.substr(65530, 4) + "XY" + bytes.substr(65536, 2));
+        auto d = duplicate(h.value);
+        ASSERT_TRUE(d.ok());
+        ASSERT_EQ(seek(d.value, 65537, SeekFrom::start).value, 65537u);
+        EXPECT_EQ(write(d.value, asBytes("Z")).value, 1u);
+        EXPECT_EQ(readAt(h.value, 65534, 4), "XY" + bytes.substr(65536, 1) + "Z");
+        fault::set(*fault::parse("read:1=3"));
+        EXPECT_EQ(readAt(h.value, 10, 8), bytes.substr(10, 3) + bytes.substr(13, 5));
+        fault::clear();
+        EXPECT_EQ(close(d.value), 0);
+        EXPECT_EQ(close(h.value), 0);
+        t.put("big.dat", bytes);
+    }
+}
+
 TEST(DosBuffer, TheFaultHookCountsEachWriteTheProgramMakes)
 {
     TestFolder t;

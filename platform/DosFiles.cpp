@@ -41,7 +41,15 @@ struct Channel {
     std::size_t pendingBytes = 0;
     enum class Locks : std::uint8_t { unknown, none, some } othersLock = Locks::unknown;
     Error flushError = err::none;  // a flush that failed or came up short, told at close or commit
+    // Read ahead: only for an opening that keeps every other writer out (deny write or deny all,
+    // with sharing installed), so that no one but its own handles can change the bytes kept.
+    bool readsAhead = false;
+    std::uint64_t aheadAt = 0;
+    std::vector<std::uint8_t> ahead;
 };
+
+// Reads of fewer bytes fetch this many ahead, where the opening allows it.
+constexpr std::size_t kReadAhead = 64 * 1024;
 
 // Small writes are gathered up to this many bytes; a larger one goes to the host at once.
 constexpr std::size_t kWriteBuffer = 64 * 1024;
@@ -104,6 +112,7 @@ int& dirtyChannels()
 void flushChannel(int fd, Channel& c)
 {
     c.othersLock = Channel::Locks::unknown;
+    c.ahead.clear();
     if (c.pending.empty()) return;
     for (const auto& [at, bytes] : c.pending) {
         if (c.flushError) break;
@@ -177,7 +186,10 @@ void forgetLockChecks(const Channel& c)
 {
     for (OpenFile& f : table())
         if (f.inUse && f.channel && f.channel->device == c.device && f.channel->inode == c.inode)
+        {
             f.channel->othersLock = Channel::Locks::unknown;
+            f.channel->ahead.clear();
+        }
 }
 
 void flushAtExit() { detail::flushAllWrites(); }
@@ -377,6 +389,9 @@ Result<Handle> openResolved(const HostName& host, char driveLetter, std::uint8_t
     f.drive = driveLetter;
     f.host = host.path;
     f.channel = channelFor(st);
+    const int mode = accessByte & 0x70;
+    if (f.channel && shareInstalled() && (mode == access::denyWrite || mode == access::denyAll))
+        f.channel->readsAhead = true;
     return registerFile(std::move(f));
 }
 
@@ -402,6 +417,7 @@ Result<std::uint32_t> channelSeek(OpenFile& f, std::int32_t offset, SeekFrom fro
 Result<std::size_t> bufferedWrite(OpenFile& f, std::span<const std::uint8_t> bytes)
 {
     Channel& c = *f.channel;
+    c.ahead.clear();
     if (c.pendingBytes + bytes.size() > kWriteBuffer) flushEntry(f);
     if (bytes.size() >= kWriteBuffer) {
         auto r = writeFd(f.fd, bytes, c.pos);
@@ -412,6 +428,36 @@ Result<std::size_t> bufferedWrite(OpenFile& f, std::span<const std::uint8_t> byt
     addPending(c, c.pos, bytes);
     c.pos += bytes.size();
     return {bytes.size(), err::none};
+}
+
+// A read where no one else can write: from the bytes fetched ahead while the position is among
+// them, else a fetch of kReadAhead bytes at the position (a large read goes to the host whole).
+Result<std::size_t> readAhead(OpenFile& f, std::span<std::uint8_t> buffer)
+{
+    Channel& c = *f.channel;
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        if (c.pos >= c.aheadAt && c.pos < c.aheadAt + c.ahead.size()) {
+            const std::size_t from = static_cast<std::size_t>(c.pos - c.aheadAt);
+            const std::size_t n = std::min(buffer.size() - done, c.ahead.size() - from);
+            std::copy_n(c.ahead.begin() + static_cast<std::ptrdiff_t>(from), n, buffer.begin() + static_cast<std::ptrdiff_t>(done));
+            done += n;
+            c.pos += n;
+            continue;
+        }
+        if (buffer.size() - done >= kReadAhead) {
+            auto r = readFd(f.fd, buffer.subspan(done), true, c.pos);
+            c.pos += r.value;
+            return {done + r.value, done ? err::none : r.error};
+        }
+        c.ahead.resize(kReadAhead);
+        auto r = readFd(f.fd, c.ahead, true, c.pos);
+        c.ahead.resize(r.value);
+        c.aheadAt = c.pos;
+        if (!r.ok()) return {done, done ? err::none : r.error};
+        if (r.value == 0) break;
+    }
+    return {done, err::none};
 }
 
 // The error a flush kept for the handle, told once.
@@ -548,6 +594,7 @@ Result<std::size_t> read(Handle h, std::span<std::uint8_t> buffer)
     if (f->channel) flushSameFile(*f->channel);
     if (rangeBusy(*f, buffer.size())) return {0, err::lockViolation};
     if (!f->channel) return readFd(f->fd, buffer, false);
+    if (f->channel->readsAhead) return readAhead(*f, buffer);
     auto r = readFd(f->fd, buffer, true, f->channel->pos);
     f->channel->pos += r.value;
     return r;
@@ -569,7 +616,10 @@ Result<std::size_t> write(Handle h, std::span<const std::uint8_t> bytes)
     }
     if (isDevice(*f)) return writeFd(f->fd, bytes);
     if (bytes.empty()) {
-        if (f->channel) flushSameFile(*f->channel);
+        if (f->channel) {
+            flushSameFile(*f->channel);
+            f->channel->ahead.clear();
+        }
         off_t pos = f->channel ? static_cast<off_t>(f->channel->pos) : lseek(f->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return {0, fromErrno(errno)};
         return {0, err::none};

@@ -360,6 +360,7 @@ Result<HostName> resolveParts(const ParsedName& name, bool cached, bool& stale)
     const Drive& d = drive(name.drive);
     bool fromCache = false;
     std::optional<struct stat> entryStat;
+    bool missing = false;
     HostName out;
     out.path = d.folder;
     // The drive's folder is looked at only when no folder below it comes from the cache.
@@ -378,6 +379,7 @@ Result<HostName> resolveParts(const ParsedName& name, bool cached, bool& stale)
         }
         bool folderGone = false;
         auto entry = matchEntry(out.path, name.parts[i], folderGone, entryStat);
+        missing = last && !entry;
         if (folderGone && fromCache) {
             stale = true;
             return {{}, err::pathNotFound};
@@ -387,11 +389,12 @@ Result<HostName> resolveParts(const ParsedName& name, bool cached, bool& stale)
         if (!last) folderCache()[FolderKey{out.path, name.parts[i]}] = next;
         out.path = std::move(next);
     }
-    // What the exact name's entry showed holds unless it is a link, which is followed.
+    // What the exact name's entry showed holds unless it is a link, which is followed; a last
+    // component that matched nothing is not there.
     struct stat st;
     const bool known = !name.parts.empty() && entryStat && !S_ISLNK(entryStat->st_mode);
     if (known) st = *entryStat;
-    out.exists = known || stat(out.path.c_str(), &st) == 0;
+    out.exists = known || (!missing && stat(out.path.c_str(), &st) == 0);
     out.isDirectory = out.exists && S_ISDIR(st.st_mode);
     return {std::move(out), err::none};
 }
