@@ -86,6 +86,15 @@ TEST(DosBuffer, OtherHandlesAndNameServicesSeeTheWrites)
     EXPECT_EQ(readAt(b.value, 0, 10), "abc");
     EXPECT_EQ(write(b.value, asBytes("de")).value, 2u);
     EXPECT_EQ(readAt(a.value, 3, 10), "de");
+    // Two handles write the same bytes: the later write stays, whichever handle closes first.
+    auto c = open("F.DAT", access::readWrite | access::denyNone);
+    ASSERT_TRUE(c.ok());
+    ASSERT_EQ(seek(b.value, 1, SeekFrom::start).value, 1u);
+    EXPECT_EQ(write(b.value, asBytes("x")).value, 1u);
+    ASSERT_EQ(seek(c.value, 1, SeekFrom::start).value, 1u);
+    EXPECT_EQ(write(c.value, asBytes("b")).value, 1u);
+    EXPECT_EQ(close(c.value), 0);
+    ASSERT_EQ(seek(b.value, 5, SeekFrom::start).value, 5u);
     EXPECT_EQ(seek(a.value, 0, SeekFrom::end).value, 5u);
     // A duplicate shares the position, as one DOS file entry does.
     auto d = duplicate(a.value);

@@ -181,6 +181,17 @@ void flushSameFile(const Channel& c)
         if (f.inUse && f.channel && f.channel->device == c.device && f.channel->inode == c.inode) flushEntry(f);
 }
 
+// The other handles on c's file that hold pending bytes hand them over, so that a write through
+// c lands after theirs, in the order the program made them.
+void flushOthersOnFile(const Channel& c)
+{
+    if (dirtyChannels() <= (c.pending.empty() ? 0 : 1)) return;
+    for (OpenFile& f : table())
+        if (f.inUse && f.channel && f.channel.get() != &c && f.channel->device == c.device &&
+            f.channel->inode == c.inode)
+            flushEntry(f);
+}
+
 // The next transfer of every handle on c's file looks at other programs' locks again.
 void forgetLockChecks(const Channel& c)
 {
@@ -418,6 +429,7 @@ Result<std::size_t> bufferedWrite(OpenFile& f, std::span<const std::uint8_t> byt
 {
     Channel& c = *f.channel;
     c.ahead.clear();
+    flushOthersOnFile(c);
     if (c.pendingBytes + bytes.size() > kWriteBuffer) flushEntry(f);
     if (bytes.size() >= kWriteBuffer) {
         auto r = writeFd(f.fd, bytes, c.pos);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-program timings of the small tools, each against what no program can beat: starting a
-# process (`true`) plus one copy (`cp`) of the bytes the tool reads. Each round runs the tool,
+# process (`true`) plus one copy (`cp`) of the bytes the tool reads, or of those it writes
+# where they are more (newmuks write mode: its MenuSpec text). Each round runs the tool,
 # `true` and the copy side by side; the figures are medians over RUNS rounds (at least 7) and
 # the median of the rounds' ratios tool / (true + cp). The tools write each output through to
 # the disk once (fsync) before it replaces the old one, which a plain copy does not; the column
@@ -30,6 +31,7 @@ SYNC=$(type -P sync)
 make_write() {
     awk -f "$here/../newmuks-write/largest.awk" > big.mudesc
     "$BIN/mkmenu" big.mudesc big.mu
+    "$BIN/newmuks" big.mu BIG.SPEC > /dev/null
 }
 # newmuks check and build: the largest tree the MenuSpec reader takes (bench/newmuks-build).
 make_spec() {
@@ -83,7 +85,7 @@ make_outline() {
 
 prep_none() { :; }
 run_write() { $TRACE "$BIN/newmuks" big.mu BIG.SPEC > /dev/null; }
-inputs_write() { echo big.mu; }
+inputs_write() { echo BIG.SPEC; }
 run_check() { $TRACE "$BIN/newmuks" seed.mu largest.txt ? > /dev/null; }
 inputs_check() { echo seed.mu largest.txt; }
 run_build() { $TRACE "$BIN/newmuks" seed.mu largest.txt new.mu > /dev/null; }
@@ -149,6 +151,6 @@ for c in $cases; do
     *) echo "unknown case $c" >&2; exit 2 ;;
     esac
 done
-echo "medians of $runs paired rounds; times in ms; ratio = tool / (true + cp of the input bytes)"
-printf '%-9s %9s %9s %7s %7s %6s %6s %9s %6s\n' case "bytes in" tool true cp ratio +sync syscalls fsyncs
+echo "medians of $runs paired rounds; times in ms; ratio = tool / (true + cp of the bytes)"
+printf '%-9s %9s %9s %7s %7s %6s %6s %9s %6s\n' case bytes tool true cp ratio +sync syscalls fsyncs
 for c in $cases; do measure "$c"; done

@@ -390,3 +390,34 @@ TEST(Engine, ContentTheFormatReducesIsCodedAndReadsBackAsCarried)
     EXPECT_TRUE(checkRecordFile(oneRecord(200, std::string(2 * 3000, '0'))).ok);
     EXPECT_FALSE(checkRecordFile(oneRecord(50, std::string(2 * 2064, '0'))).ok);
 }
+
+// A worksheet far larger than the reader's 4 KB window, whose repeated cells are formulas
+// written inline (the dictionary is full): a repeat reads the formula's bytes back from where
+// the row above stood in the stream, before the window, with and without the password.
+TEST(Engine, InlineFormulasRepeatedFromEarlierInALargeFileRoundTrip)
+{
+    ByteWriter w;
+    auto formula = [](unsigned seed) {
+        Bytes f(180);
+        for (std::size_t i = 0; i < f.size(); ++i)
+            f[i] = static_cast<Byte>(seed * 31 + i * 7);
+        return f;
+    };
+    for (std::uint16_t c = 0; c < 60; ++c) // fills the dictionary's share of the pool
+        mk::formulaCell(w, 0xFF, c, 0, 1.0, formula(c));
+    for (std::uint16_t row = 10; row < 40; ++row)
+        for (std::uint16_t c = 0; c < 8; ++c)
+            mk::formulaCell(w, 0xFF, c, row, row * 0.5,
+                            formula(1000u + c + static_cast<unsigned>(row / 10) * 8));
+    const Bytes records = w.take();
+    for (const Settings& s : {Settings{}, Settings{0, 0, true, "pw"}}) {
+        const Bytes file = compress(records, s);
+        ASSERT_GT(file.size(), 3u * 4096);
+        const auto decoded = decode(file, s.password);
+        std::size_t repeats = 0;
+        for (const auto& r : decoded.records)
+            repeats += r.inlineFormula && (r.code == 0 || r.code == 7) ? 1 : 0;
+        EXPECT_GT(repeats, 100u);
+        EXPECT_EQ(wrpdump::toRecordFile(decoded.records), records);
+    }
+}
