@@ -86,6 +86,19 @@ std::uint64_t loadBE64(const Byte* p)
     return v;
 }
 
+// Bits taken one field after another from one 64-bit load of the stream.
+struct Peek {
+    std::uint64_t bits = 0;
+    unsigned used = 0;
+    // n is 1 to 32.
+    std::uint32_t take(unsigned n)
+    {
+        const auto v = static_cast<std::uint32_t>((bits << used) >> (64 - n));
+        used += n;
+        return v;
+    }
+};
+
 // Bits of one enciphered section, most significant first, read by the 64-bit word from a
 // window of deciphered bytes that follows the position. Reading past the end fails, sticky.
 class SectionBits {
@@ -104,6 +117,22 @@ class SectionBits {
         end_ = 0;
     }
 
+    // The next 57 bits or more from one load (zeros past the section's end), taken field by
+    // field and then passed with skip().
+    [[nodiscard]] Peek peek()
+    {
+        const std::size_t at = position_ / 8;
+        if (at < base_ || at + 8 > base_ + kWindow)
+            load(at);
+        return Peek{loadBE64(window_.data() + (at - base_)) << (position_ % 8)};
+    }
+    void skip(unsigned n)
+    {
+        if (position_ + n > end_)
+            fail();
+        else
+            position_ += n;
+    }
     // n is 0 to 32.
     std::uint32_t get(unsigned n)
     {
@@ -295,6 +324,8 @@ class Reader {
     // Record stream fields.
     std::uint16_t columnField(SectionBits& in);
     std::uint16_t rowField(SectionBits& in);
+    std::uint16_t columnField(Peek& p);
+    std::uint16_t rowField(Peek& p);
     bool cellHeader(SectionBits& in, Byte& format, std::uint16_t& column, std::uint16_t& row);
     std::uint16_t integerField(SectionBits& in)
     {
@@ -501,10 +532,10 @@ void Reader::decodeStream(std::size_t end)
 
 // ---- fields
 
-std::uint16_t Reader::columnField(SectionBits& in)
+std::uint16_t Reader::columnField(Peek& p)
 {
     std::uint16_t column = 0;
-    switch (in.get(2)) {
+    switch (p.take(2)) {
     case 0:
         column = 0;
         break;
@@ -512,30 +543,47 @@ std::uint16_t Reader::columnField(SectionBits& in)
         column = static_cast<std::uint16_t>(columnRegister_ + 1);
         break;
     case 2:
-        column = static_cast<std::uint16_t>(columnRegister_ + 2 + in.get(2));
+        column = static_cast<std::uint16_t>(columnRegister_ + 2 + p.take(2));
         break;
     default:
-        column = static_cast<std::uint16_t>(in.get(8));
+        column = static_cast<std::uint16_t>(p.take(8));
         break;
     }
     columnRegister_ = column & 0xFF;
     return column;
 }
 
-std::uint16_t Reader::rowField(SectionBits& in)
+std::uint16_t Reader::rowField(Peek& p)
 {
-    if (in.get(1) != 0)
-        rowRegister_ = static_cast<std::uint16_t>(in.get(13));
+    if (p.take(1) != 0)
+        rowRegister_ = static_cast<std::uint16_t>(p.take(13));
     // A row keeps its low 13 bits, also one that equals the register's start value 0xFFF0.
     return rowRegister_ & 0x1FFF;
+}
+
+std::uint16_t Reader::columnField(SectionBits& in)
+{
+    Peek p = in.peek();
+    const std::uint16_t column = columnField(p);
+    in.skip(p.used);
+    return column;
+}
+
+std::uint16_t Reader::rowField(SectionBits& in)
+{
+    Peek p = in.peek();
+    const std::uint16_t row = rowField(p);
+    in.skip(p.used);
+    return row;
 }
 
 bool Reader::cellHeader(SectionBits& in, Byte& format, std::uint16_t& column, std::uint16_t& row)
 {
     // On a new row the writer coded the format and the column against registers set back to
     // 0xFFF0; for a format byte and a column up to 255 those codes are the full forms, which
-    // read the same whatever the registers hold.
-    switch (in.get(2)) {
+    // read the same whatever the registers hold. The header has at most 34 bits: one load.
+    Peek p = in.peek();
+    switch (p.take(2)) {
     case 0:
         if (formatRegister_ > 0xFF)
             return false;
@@ -545,32 +593,38 @@ bool Reader::cellHeader(SectionBits& in, Byte& format, std::uint16_t& column, st
         format = 0xFF;
         break;
     case 3:
-        format = static_cast<Byte>(in.get(8));
+        format = static_cast<Byte>(p.take(8));
         break;
     default:
         return false; // 01 is no format code
     }
     formatRegister_ = format;
-    column = columnField(in);
-    row = rowField(in);
+    column = columnField(p);
+    row = rowField(p);
+    in.skip(p.used);
     return in.ok();
 }
 
 void Reader::numberValue(SectionBits& in, Byte* out)
 {
-    const unsigned form = in.get(3);
+    // At most 23 bits before the fraction's rest of 8, 16 or 44 bits: one load, two for 44.
+    Peek p = in.peek();
+    const unsigned form = p.take(3);
     const unsigned precision = form & 3;
-    std::uint64_t bits = std::uint64_t{in.get(1)} << 63;
-    const std::uint64_t exponent = (form & 4) ? in.get(6) + 992u : in.get(11);
+    std::uint64_t bits = std::uint64_t{p.take(1)} << 63;
+    const std::uint64_t exponent = (form & 4) ? p.take(6) + 992u : p.take(11);
     bits |= (exponent & 0x7FF) << 52;
-    bits |= std::uint64_t{in.get(8)} << 44;
-    if (precision >= 1)
-        bits |= std::uint64_t{in.get(8)} << 36;
-    if (precision >= 2)
-        bits |= std::uint64_t{in.get(8)} << 28;
+    bits |= std::uint64_t{p.take(8)} << 44;
+    if (precision == 1)
+        bits |= std::uint64_t{p.take(8)} << 36;
+    else if (precision == 2)
+        bits |= std::uint64_t{p.take(16)} << 28;
+    in.skip(p.used);
     if (precision == 3) {
-        bits |= std::uint64_t{in.get(12)} << 16;
-        bits |= in.get(16);
+        p = in.peek();
+        bits |= std::uint64_t{p.take(12)} << 32;
+        bits |= p.take(32);
+        in.skip(p.used);
     }
     for (unsigned i = 0; i < 8; ++i)
         out[i] = static_cast<Byte>(bits >> (8 * i));
