@@ -297,6 +297,8 @@ Error share(int fd, std::uint8_t accessByte)
     if ((reads && !holdMarker(fd, openRead)) || (writes && !holdMarker(fd, openWrite)) ||
         (denyR && !holdMarker(fd, deniesRead)) || (denyW && !holdMarker(fd, deniesWrite)))
         return err::sharingViolation;
+    // One look at all the markers first: with no other open of the file there is nothing to check.
+    if (!lockedByOthers(fd, markerBase, 4)) return err::none;
     if ((reads && othersHold(fd, deniesRead)) || (writes && othersHold(fd, deniesWrite)) ||
         (denyR && othersHold(fd, openRead)) || (denyW && othersHold(fd, openWrite)))
         return err::sharingViolation;
