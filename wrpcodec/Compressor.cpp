@@ -141,6 +141,7 @@ void CellHistory::reset()
     ring_ = place < 0 ? 0 : static_cast<std::size_t>(place);
     ringSize_ = place < 0 ? 0 : static_cast<std::uint16_t>(want);
     columnIndex_.fill(kNone);
+    indexEnd_ = 0;
     currentRow_ = kNone;
     currentColumn_ = 0;
     distance_ = kNone;
@@ -158,7 +159,7 @@ void CellHistory::recomputeNeeded(std::uint16_t column)
 {
     if (neededColumn_ <= column) {
         neededColumn_ = rowStartColumn_;
-        for (unsigned c = column + 1u; c < kColumns; ++c) {
+        for (unsigned c = column + 1u; c < indexEnd_; ++c) {
             if (columnIndex_[c] != kNone) {
                 neededColumn_ = static_cast<std::uint16_t>(c);
                 break;
@@ -189,14 +190,16 @@ void CellHistory::track(std::uint16_t row, std::uint16_t column)
         rowAboveAvailable_ = true;
         for (unsigned c = 0; c < rowStartColumn_; ++c)
             columnIndex_[c] = kNone;
-        for (unsigned c = currentColumn_ + 1u; c < kColumns; ++c)
+        for (unsigned c = currentColumn_ + 1u; c < indexEnd_; ++c)
             columnIndex_[c] = kNone;
+        indexEnd_ = std::min<unsigned>(indexEnd_, currentColumn_ + 1u);
     } else {
         rowAboveAvailable_ = false;
         neededColumn_ = column;
         neededOffset_ = ringSize_ == 0 ? 0 : static_cast<std::uint16_t>(ringSize_ - 1);
         freeOffset_ = 0;
         columnIndex_.fill(kNone);
+        indexEnd_ = 0;
     }
     rowStartColumn_ = column;
     leftEntry_ = kNone;
@@ -247,6 +250,7 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
     storeLE16(e + 3, static_cast<std::uint16_t>(length));
     std::memcpy(e + 5, cell.value.data(), length);
     columnIndex_[column] = freeOffset_;
+    indexEnd_ = std::max<unsigned>(indexEnd_, column + 1u);
     freeOffset_ = static_cast<std::uint16_t>(freeOffset_ + need);
 }
 
@@ -257,7 +261,7 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
 bool CellHistory::overlapsLiveEntry(std::uint16_t column, std::size_t need) const
 {
     const std::size_t from = freeOffset_, to = freeOffset_ + need;
-    for (unsigned c = rowStartColumn_; c < kColumns; ++c) {
+    for (unsigned c = rowStartColumn_; c < indexEnd_; ++c) {
         const std::uint16_t o = columnIndex_[c];
         if (c == column || o == kNone)
             continue;

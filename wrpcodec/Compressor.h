@@ -89,6 +89,8 @@ class CellHistory {
     std::size_t ring_ = 0;
     std::uint16_t ringSize_ = 0;
     std::array<std::uint16_t, kColumns> columnIndex_{};
+    // Every column from this one on is none in the column index, so scans and clears stop here.
+    unsigned indexEnd_ = 0;
     std::uint16_t currentRow_ = kNone, currentColumn_ = 0, distance_ = kNone;
     bool rowAboveAvailable_ = false;
     std::uint16_t rowStartColumn_ = 0, leftEntry_ = kNone;
