@@ -31,6 +31,25 @@ std::array<Byte, 8> valueAt(std::span<const Byte> d, std::size_t at)
         v[i] = byteAt(d, at + i);
     return v;
 }
+// Whether n bytes at a and b are the same; a number's 8 value bytes in one comparison.
+bool sameBytes(const Byte* a, const Byte* b, std::size_t n)
+{
+    if (n == 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        return x == y;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+// Copies n bytes; a number's 8 value bytes in one store.
+void copyBytes(Byte* to, const Byte* from, std::size_t n)
+{
+    if (n == 8)
+        std::memcpy(to, from, 8);
+    else
+        std::memcpy(to, from, n);
+}
 std::span<const Byte> tail(std::span<const Byte> d, std::size_t from)
 {
     return from < d.size() ? d.subspan(from) : std::span<const Byte>();
@@ -169,7 +188,7 @@ void CellHistory::recomputeNeeded(std::uint16_t column)
     neededOffset_ = columnIndex_[neededColumn_ & 0xFF];
 }
 
-void CellHistory::track(std::uint16_t row, std::uint16_t column)
+inline void CellHistory::track(std::uint16_t row, std::uint16_t column)
 {
     if (row == currentRow_) {
         if (neededColumn_ != rowStartColumn_)
@@ -207,7 +226,7 @@ void CellHistory::track(std::uint16_t row, std::uint16_t column)
     currentColumn_ = column;
 }
 
-bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell) const
+inline bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell) const
 {
     if (place == kNone || std::size_t{place} + 5 > ringSize_)
         return false;
@@ -217,10 +236,10 @@ bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell) const
         return false;
     if (std::size_t{place} + 5 + length > ringSize_)
         return false;
-    return std::memcmp(e + 5, cell.value.data(), length) == 0;
+    return sameBytes(e + 5, cell.value.data(), length);
 }
 
-void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
+inline void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
 {
     columnIndex_[column] = kNone;
     const std::size_t length = cell.value.size();
@@ -248,7 +267,7 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
     e[1] = cell.format;
     e[2] = cell.inlineFlag;
     storeLE16(e + 3, static_cast<std::uint16_t>(length));
-    std::memcpy(e + 5, cell.value.data(), length);
+    copyBytes(e + 5, cell.value.data(), length);
     columnIndex_[column] = freeOffset_;
     indexEnd_ = std::max<unsigned>(indexEnd_, column + 1u);
     freeOffset_ = static_cast<std::uint16_t>(freeOffset_ + need);

@@ -79,10 +79,11 @@ class CellHistory {
     [[nodiscard]] std::uint16_t ringSize() const { return ringSize_; }
 
   private:
-    void track(std::uint16_t row, std::uint16_t column);
+    // The parts of one step, inlined into it: a step runs for nearly every cell.
+    [[gnu::always_inline]] void track(std::uint16_t row, std::uint16_t column);
     void recomputeNeeded(std::uint16_t column);
-    [[nodiscard]] bool equals(std::uint16_t place, const HistoryCell& cell) const;
-    void store(const HistoryCell& cell, std::uint16_t column);
+    [[nodiscard, gnu::always_inline]] bool equals(std::uint16_t place, const HistoryCell& cell) const;
+    [[gnu::always_inline]] void store(const HistoryCell& cell, std::uint16_t column);
     [[nodiscard]] bool overlapsLiveEntry(std::uint16_t column, std::size_t need) const;
 
     WorkPool& pool_;

@@ -6,7 +6,9 @@
 #include "platform/Dos.h"
 #include "wrpcodec/wrpcodec.h"
 
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,22 @@ namespace karsel::wrp {
 // The bytes of a file ("-" = standard input), or the DOS error. A failed seek back to the start
 // after sizing the file, or fewer bytes than its size, is an error, never a shorter file.
 [[nodiscard]] dos::Result<Bytes> readWholeFile(std::string_view name);
+
+// A file's bytes in memory that is not zero-filled before the file is read into it (an input
+// of many megabytes would be written twice). resize() keeps the first bytes.
+class InputBytes {
+  public:
+    void resize(std::size_t n);
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] Byte* data() { return bytes_.get(); }
+    [[nodiscard]] std::span<const Byte> view() const { return {bytes_.get(), size_}; }
+
+  private:
+    std::unique_ptr<Byte[]> bytes_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+// readWholeFile() into InputBytes.
+[[nodiscard]] dos::Result<InputBytes> readInputFile(std::string_view name);
 // The first line of a text file, up to LF or CR LF (without them), or the DOS error.
 [[nodiscard]] dos::Result<std::string> readFirstLine(std::string_view name);
 // Why a password file's first line cannot be a password (it holds a lone CR or a Ctrl-Z, which
