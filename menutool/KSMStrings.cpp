@@ -12,9 +12,13 @@ StringPool::StringPool() : area_(kSize + 1, 0) {}
 
 std::optional<std::uint16_t> StringPool::store(std::string_view text)
 {
+    // A text without a backslash has no escapes to resolve: it is only cut to 255 characters.
+    const bool escaped = text.find('\\') != std::string_view::npos;
     common::String expanded;
-    common::ExpandEscapes(expanded, common::String(text));
-    const Bytes packed = compressText(expanded.view(), 255);
+    if (escaped)
+        common::ExpandEscapes(expanded, common::String(text));
+    const Bytes packed =
+        compressText(escaped ? expanded.view() : text.substr(0, common::String::kMaxCapacity), 255);
     if (packed.empty()) return std::uint16_t{0};
     if (top_ + packed.size() > kSize) return std::nullopt;  // length byte at top_, last byte at top_+size
     const std::size_t handle = top_;

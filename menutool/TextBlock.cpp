@@ -36,26 +36,23 @@ constexpr std::array<CharCodes, 256> kCodeTable = makeCodeTable();
 
 Bytes compressText(std::string_view text, std::size_t capacity)
 {
-    Bytes out;
     if (text.empty() || capacity == 0)
-        return out;
-    // At most three codes a character: the whole text or the capacity, whichever is less.
-    out.reserve(std::min(capacity, 1 + (3 * (text.size() - 1) + 1) / 2));
-    out.push_back(static_cast<Byte>(text[0]));
+        return {};
+    // At most three codes a character: the whole text or the capacity, whichever is less;
+    // filled by index and cut at the end.
+    Bytes out(std::min(capacity, 1 + (3 * (text.size() - 1) + 1) / 2), 0);
+    out[0] = static_cast<Byte>(text[0]);
     std::size_t codes = 0; // codes written so far; an odd count leaves the last byte half full
     for (std::size_t i = 1; i < text.size(); ++i) {
         const CharCodes& cc = kCodeTable[static_cast<Byte>(text[i])];
         if (1 + (codes + cc.count + 1) / 2 > capacity)
             break;
-        for (Byte k = 0; k < cc.count; ++k, ++codes) {
-            if (codes % 2 == 0)
-                out.push_back(cc.code[k]);
-            else
-                out.back() = static_cast<Byte>(out.back() | (cc.code[k] << 4));
-        }
+        for (Byte k = 0; k < cc.count; ++k, ++codes)
+            out[1 + codes / 2] = static_cast<Byte>(out[1 + codes / 2] | (cc.code[k] << (codes % 2 == 0 ? 0 : 4)));
     }
     if (codes % 2 != 0)
-        out.back() = static_cast<Byte>(out.back() | (kRawEscape << 4));
+        out[1 + codes / 2] = static_cast<Byte>(out[1 + codes / 2] | (kRawEscape << 4));
+    out.resize(1 + (codes + 1) / 2);
     return out;
 }
 
