@@ -2,7 +2,9 @@
 // column.
 #include "menutool/MenuSpecWriter.h"
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "common/INS.h"
@@ -111,7 +113,7 @@ class TreeWalk {
         const std::string description = pick.hasDescription
                                             ? seed_.getString(StringGroup::Descriptions, pick.description)
                                             : std::string();
-        const std::string sentence = keyToText(seed_, pick.sentenceKey);
+        const std::string& sentence = sentenceText(pick.sentenceKey);
         if (seed_.readFailed())
             return WriteOutcome::seedUnreadable;
         const std::optional<std::string> writtenDescription =
@@ -122,8 +124,18 @@ class TreeWalk {
                                                                                         : WriteOutcome::outputRefused;
     }
 
+    // The sentence of a key as written, looked up once a key: picks share few sentences.
+    const std::string& sentenceText(std::uint16_t key)
+    {
+        auto found = sentences_.find(key);
+        if (found == sentences_.end())
+            found = sentences_.emplace(key, keyToText(seed_, key)).first;
+        return found->second;
+    }
+
     SeedMenu& seed_;
     SpecOutput& out_;
+    std::unordered_map<std::uint16_t, std::string> sentences_;
     std::vector<bool> open_; // menus open on the current walk, by tree index
     std::vector<Level> stack_;
     ReaderBudget budget_;
@@ -134,17 +146,21 @@ class TreeWalk {
 std::string escapeSpecText(std::string_view text)
 {
     std::string out;
-    for (const char ch : text) {
-        const Byte c = static_cast<Byte>(ch);
+    out.reserve(std::min(text.size(), kMaxText));
+    std::size_t plain = 0; // start of the run of characters written as they are
+    for (std::size_t i = 0; i < text.size() && out.size() + (i - plain) < kMaxText; ++i) {
+        const Byte c = static_cast<Byte>(text[i]);
         if ((c >= 1 && c <= 31) || c == '"' || c == 255) {
-            out.push_back('\\');
-            out.push_back(static_cast<char>('0' + c / 100));
-            out.push_back(static_cast<char>('0' + c / 10 % 10));
-            out.push_back(static_cast<char>('0' + c % 10));
-        } else {
-            out.push_back(ch);
+            out.append(text.substr(plain, i - plain));
+            const char escape[] = {'\\', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
+                                   static_cast<char>('0' + c % 10)};
+            out.append(escape, sizeof escape);
+            plain = i + 1;
         }
     }
+    // The rest of the run, as far as the cut: what lies beyond it is cut anyway.
+    if (out.size() < kMaxText)
+        out.append(text.substr(plain, std::min(text.size() - plain, kMaxText - out.size())));
     if (out.size() > kMaxText)
         out.resize(kMaxText);
     return out;

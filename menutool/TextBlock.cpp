@@ -1,8 +1,8 @@
 // Compression and decompression of menu texts with the fixed 4-bit code tables.
 #include "menutool/TextBlock.h"
 
+#include <algorithm>
 #include <array>
-#include <vector>
 
 namespace karsel::menutool {
 namespace {
@@ -18,7 +18,7 @@ struct CharCodes {
     Byte count = 0;
 };
 
-std::array<CharCodes, 256> makeCodeTable()
+constexpr std::array<CharCodes, 256> makeCodeTable()
 {
     std::array<CharCodes, 256> table{};
     for (int c = 0; c < 256; ++c)
@@ -30,11 +30,7 @@ std::array<CharCodes, 256> makeCodeTable()
     return table;
 }
 
-const std::array<CharCodes, 256>& codeTable()
-{
-    static const std::array<CharCodes, 256> table = makeCodeTable();
-    return table;
-}
+constexpr std::array<CharCodes, 256> kCodeTable = makeCodeTable();
 
 } // namespace
 
@@ -43,46 +39,55 @@ Bytes compressText(std::string_view text, std::size_t capacity)
     Bytes out;
     if (text.empty() || capacity == 0)
         return out;
+    // At most three codes a character: the whole text or the capacity, whichever is less.
+    out.reserve(std::min(capacity, 1 + (3 * (text.size() - 1) + 1) / 2));
     out.push_back(static_cast<Byte>(text[0]));
-    std::vector<Byte> codes;
+    std::size_t codes = 0; // codes written so far; an odd count leaves the last byte half full
     for (std::size_t i = 1; i < text.size(); ++i) {
-        const CharCodes& cc = codeTable()[static_cast<Byte>(text[i])];
-        if (1 + (codes.size() + cc.count + 1) / 2 > capacity)
+        const CharCodes& cc = kCodeTable[static_cast<Byte>(text[i])];
+        if (1 + (codes + cc.count + 1) / 2 > capacity)
             break;
-        codes.insert(codes.end(), cc.code.begin(), cc.code.begin() + cc.count);
+        for (Byte k = 0; k < cc.count; ++k, ++codes) {
+            if (codes % 2 == 0)
+                out.push_back(cc.code[k]);
+            else
+                out.back() = static_cast<Byte>(out.back() | (cc.code[k] << 4));
+        }
     }
-    for (std::size_t i = 0; i < codes.size(); i += 2) {
-        const Byte high = i + 1 < codes.size() ? codes[i + 1] : kRawEscape;
-        out.push_back(static_cast<Byte>(codes[i] | (high << 4)));
-    }
+    if (codes % 2 != 0)
+        out.back() = static_cast<Byte>(out.back() | (kRawEscape << 4));
     return out;
 }
 
 std::string decompressText(std::span<const Byte> stored, std::size_t capacity)
 {
-    std::string out;
     if (stored.empty() || capacity == 0)
-        return out;
-    out.push_back(static_cast<char>(stored[0]));
+        return {};
+    // The first character and at most two a byte after it; filled by index and cut at the end.
+    std::string out(std::min(capacity, 1 + 2 * (stored.size() - 1)), '\0');
+    std::size_t n = 0;
+    out[n++] = static_cast<char>(stored[0]);
     enum class State { Code, Secondary, RawLow, RawHigh } state = State::Code;
     Byte low = 0;
-    for (std::size_t b = 1; b < stored.size() && out.size() < capacity; ++b) {
+    for (std::size_t b = 1; b < stored.size() && n < capacity; ++b) {
         const bool lastByte = b + 1 == stored.size();
-        for (int half = 0; half < 2 && out.size() < capacity; ++half) {
+        for (int half = 0; half < 2 && n < capacity; ++half) {
             const Byte code = half == 0 ? (stored[b] & 0x0F) : (stored[b] >> 4);
             switch (state) {
             case State::Code:
-                if (code < kSecondaryEscape)
-                    out.push_back(kPrimary[code]);
-                else if (code == kSecondaryEscape)
+                if (code < kSecondaryEscape) {
+                    out[n++] = kPrimary[code];
+                } else if (code == kSecondaryEscape) {
                     state = State::Secondary;
-                else if (lastByte)
-                    return out; // the filler code of an odd count, or a cut raw escape
-                else
+                } else if (lastByte) {
+                    out.resize(n); // the filler code of an odd count, or a cut raw escape
+                    return out;
+                } else {
                     state = State::RawLow;
+                }
                 break;
             case State::Secondary:
-                out.push_back(kSecondary[code]);
+                out[n++] = kSecondary[code];
                 state = State::Code;
                 break;
             case State::RawLow:
@@ -90,12 +95,13 @@ std::string decompressText(std::span<const Byte> stored, std::size_t capacity)
                 state = State::RawHigh;
                 break;
             case State::RawHigh:
-                out.push_back(static_cast<char>(low | (code << 4)));
+                out[n++] = static_cast<char>(low | (code << 4));
                 state = State::Code;
                 break;
             }
         }
     }
+    out.resize(n);
     return out;
 }
 

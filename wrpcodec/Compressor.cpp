@@ -31,6 +31,25 @@ std::array<Byte, 8> valueAt(std::span<const Byte> d, std::size_t at)
         v[i] = byteAt(d, at + i);
     return v;
 }
+// Whether n bytes at a and b are the same; a number's 8 value bytes in one comparison.
+bool sameBytes(const Byte* a, const Byte* b, std::size_t n)
+{
+    if (n == 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        return x == y;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+// Copies n bytes; a number's 8 value bytes in one store.
+void copyBytes(Byte* to, const Byte* from, std::size_t n)
+{
+    if (n == 8)
+        std::memcpy(to, from, 8);
+    else
+        std::memcpy(to, from, n);
+}
 std::span<const Byte> tail(std::span<const Byte> d, std::size_t from)
 {
     return from < d.size() ? d.subspan(from) : std::span<const Byte>();
@@ -141,6 +160,7 @@ void CellHistory::reset()
     ring_ = place < 0 ? 0 : static_cast<std::size_t>(place);
     ringSize_ = place < 0 ? 0 : static_cast<std::uint16_t>(want);
     columnIndex_.fill(kNone);
+    indexEnd_ = 0;
     currentRow_ = kNone;
     currentColumn_ = 0;
     distance_ = kNone;
@@ -158,7 +178,7 @@ void CellHistory::recomputeNeeded(std::uint16_t column)
 {
     if (neededColumn_ <= column) {
         neededColumn_ = rowStartColumn_;
-        for (unsigned c = column + 1u; c < kColumns; ++c) {
+        for (unsigned c = column + 1u; c < indexEnd_; ++c) {
             if (columnIndex_[c] != kNone) {
                 neededColumn_ = static_cast<std::uint16_t>(c);
                 break;
@@ -168,7 +188,7 @@ void CellHistory::recomputeNeeded(std::uint16_t column)
     neededOffset_ = columnIndex_[neededColumn_ & 0xFF];
 }
 
-void CellHistory::track(std::uint16_t row, std::uint16_t column)
+inline void CellHistory::track(std::uint16_t row, std::uint16_t column)
 {
     if (row == currentRow_) {
         if (neededColumn_ != rowStartColumn_)
@@ -189,14 +209,16 @@ void CellHistory::track(std::uint16_t row, std::uint16_t column)
         rowAboveAvailable_ = true;
         for (unsigned c = 0; c < rowStartColumn_; ++c)
             columnIndex_[c] = kNone;
-        for (unsigned c = currentColumn_ + 1u; c < kColumns; ++c)
+        for (unsigned c = currentColumn_ + 1u; c < indexEnd_; ++c)
             columnIndex_[c] = kNone;
+        indexEnd_ = std::min<unsigned>(indexEnd_, currentColumn_ + 1u);
     } else {
         rowAboveAvailable_ = false;
         neededColumn_ = column;
         neededOffset_ = ringSize_ == 0 ? 0 : static_cast<std::uint16_t>(ringSize_ - 1);
         freeOffset_ = 0;
         columnIndex_.fill(kNone);
+        indexEnd_ = 0;
     }
     rowStartColumn_ = column;
     leftEntry_ = kNone;
@@ -204,7 +226,7 @@ void CellHistory::track(std::uint16_t row, std::uint16_t column)
     currentColumn_ = column;
 }
 
-bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell) const
+inline bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell) const
 {
     if (place == kNone || std::size_t{place} + 5 > ringSize_)
         return false;
@@ -214,10 +236,10 @@ bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell) const
         return false;
     if (std::size_t{place} + 5 + length > ringSize_)
         return false;
-    return std::memcmp(e + 5, cell.value.data(), length) == 0;
+    return sameBytes(e + 5, cell.value.data(), length);
 }
 
-void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
+inline void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
 {
     columnIndex_[column] = kNone;
     const std::size_t length = cell.value.size();
@@ -245,8 +267,9 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
     e[1] = cell.format;
     e[2] = cell.inlineFlag;
     storeLE16(e + 3, static_cast<std::uint16_t>(length));
-    std::memcpy(e + 5, cell.value.data(), length);
+    copyBytes(e + 5, cell.value.data(), length);
     columnIndex_[column] = freeOffset_;
+    indexEnd_ = std::max<unsigned>(indexEnd_, column + 1u);
     freeOffset_ = static_cast<std::uint16_t>(freeOffset_ + need);
 }
 
@@ -257,7 +280,7 @@ void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
 bool CellHistory::overlapsLiveEntry(std::uint16_t column, std::size_t need) const
 {
     const std::size_t from = freeOffset_, to = freeOffset_ + need;
-    for (unsigned c = rowStartColumn_; c < kColumns; ++c) {
+    for (unsigned c = rowStartColumn_; c < indexEnd_; ++c) {
         const std::uint16_t o = columnIndex_[c];
         if (c == column || o == kNone)
             continue;

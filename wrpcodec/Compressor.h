@@ -79,16 +79,19 @@ class CellHistory {
     [[nodiscard]] std::uint16_t ringSize() const { return ringSize_; }
 
   private:
-    void track(std::uint16_t row, std::uint16_t column);
+    // The parts of one step, inlined into it: a step runs for nearly every cell.
+    [[gnu::always_inline]] void track(std::uint16_t row, std::uint16_t column);
     void recomputeNeeded(std::uint16_t column);
-    [[nodiscard]] bool equals(std::uint16_t place, const HistoryCell& cell) const;
-    void store(const HistoryCell& cell, std::uint16_t column);
+    [[nodiscard, gnu::always_inline]] bool equals(std::uint16_t place, const HistoryCell& cell) const;
+    [[gnu::always_inline]] void store(const HistoryCell& cell, std::uint16_t column);
     [[nodiscard]] bool overlapsLiveEntry(std::uint16_t column, std::size_t need) const;
 
     WorkPool& pool_;
     std::size_t ring_ = 0;
     std::uint16_t ringSize_ = 0;
     std::array<std::uint16_t, kColumns> columnIndex_{};
+    // Every column from this one on is none in the column index, so scans and clears stop here.
+    unsigned indexEnd_ = 0;
     std::uint16_t currentRow_ = kNone, currentColumn_ = 0, distance_ = kNone;
     bool rowAboveAvailable_ = false;
     std::uint16_t rowStartColumn_ = 0, leftEntry_ = kNone;

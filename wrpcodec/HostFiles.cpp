@@ -2,6 +2,7 @@
 #include "wrpcodec/HostFiles.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace karsel::wrp {
 
@@ -9,7 +10,23 @@ namespace {
 constexpr std::size_t kCacheSize = 256 * 1024;
 }
 
-dos::Result<Bytes> readWholeFile(std::string_view name)
+void InputBytes::resize(std::size_t n)
+{
+    if (n > capacity_) {
+        auto bigger = std::make_unique_for_overwrite<Byte[]>(n);
+        if (size_ != 0)
+            std::memcpy(bigger.get(), bytes_.get(), size_);
+        bytes_ = std::move(bigger);
+        capacity_ = n;
+    }
+    size_ = n;
+}
+
+namespace {
+
+// The bytes of a file into a Bytes or an InputBytes.
+template <typename Buffer>
+dos::Result<Buffer> readWhole(std::string_view name)
 {
     dos::Handle h = dos::stdIn;
     if (name != "-") {
@@ -18,12 +35,12 @@ dos::Result<Bytes> readWholeFile(std::string_view name)
             return {{}, opened.error};
         h = opened.value;
     }
-    auto failed = [&](dos::Error e) -> dos::Result<Bytes> {
+    auto failed = [&](dos::Error e) -> dos::Result<Buffer> {
         if (h != dos::stdIn)
             (void)dos::close(h);
         return {{}, e};
     };
-    Bytes bytes;
+    Buffer bytes;
     std::size_t filled = 0;
     // A file's size is known: one buffer of that size (and a little more to see its end). When
     // the rewind after sizing fails, reading would start at the end and see an empty file.
@@ -57,6 +74,18 @@ dos::Result<Bytes> readWholeFile(std::string_view name)
     if (h != dos::stdIn)
         (void)dos::close(h);
     return {std::move(bytes), dos::err::none};
+}
+
+} // namespace
+
+dos::Result<Bytes> readWholeFile(std::string_view name)
+{
+    return readWhole<Bytes>(name);
+}
+
+dos::Result<InputBytes> readInputFile(std::string_view name)
+{
+    return readWhole<InputBytes>(name);
 }
 
 InputFile::~InputFile()

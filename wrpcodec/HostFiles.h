@@ -6,6 +6,7 @@
 #include "platform/Dos.h"
 #include "wrpcodec/wrpcodec.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,22 @@ class InputFile {
     bool open_ = false;
     std::size_t size_ = 0;
 };
+
+// A file's bytes in memory that is not zero-filled before the file is read into it (an input
+// of many megabytes would be written twice). resize() keeps the first bytes.
+class InputBytes {
+  public:
+    void resize(std::size_t n);
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] Byte* data() { return bytes_.get(); }
+    [[nodiscard]] std::span<const Byte> view() const { return {bytes_.get(), size_}; }
+
+  private:
+    std::unique_ptr<Byte[]> bytes_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+// readWholeFile() into InputBytes.
+[[nodiscard]] dos::Result<InputBytes> readInputFile(std::string_view name);
 // The first line of a text file, up to LF or CR LF (without them), or the DOS error.
 [[nodiscard]] dos::Result<std::string> readFirstLine(std::string_view name);
 // Why a password file's first line cannot be a password (it holds a lone CR or a Ctrl-Z, which

@@ -91,8 +91,11 @@ void OutputWriter::byteString(std::span<const Byte> bytes)
         std::size_t i = 0;
         if (pending_ == 8)
             bits(8, bytes[i++]);
-        for (; i < bytes.size(); ++i)
-            coded(bytes[i]);
+        if (!cipher_.active())
+            rawBytes(bytes.subspan(i));
+        else
+            for (; i < bytes.size(); ++i)
+                coded(bytes[i]);
     } else {
         std::size_t i = 0;
         for (; i + 4 <= bytes.size(); i += 4)

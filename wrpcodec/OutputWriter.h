@@ -6,8 +6,11 @@
 #include "base/Bytes.h"
 #include "wrpcodec/wrpcodec.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace karsel::wrp {
@@ -83,11 +86,23 @@ class OutputWriter {
     }
 
     // Appends the n (0 to 48) low bits of value, highest first. Whole 16-bit words go out at
-    // once, so at most 15 bits stay pending between calls.
+    // once, so at most 15 bits stay pending between calls. While the buffer has room and no
+    // cipher runs, the (at most three) whole words are stored with one 8-byte store; the buffer
+    // then fills and goes out in the same blocks as word by word.
     [[gnu::always_inline]] void bits(unsigned n, std::uint64_t value)
     {
         acc_ = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
         pending_ += n;
+        if (pending_ < 16)
+            return;
+        if (fill_ + 8 < kOutputBufferSize && !cipher_.active()) {
+            const unsigned words = pending_ / 16;
+            pending_ %= 16;
+            storeBE64(buffer_.data() + fill_, (acc_ >> pending_) << (64 - 16 * words));
+            acc_ &= (std::uint64_t{1} << pending_) - 1;
+            fill_ += 2 * words;
+            return;
+        }
         while (pending_ >= 16)
             emitWord();
     }
@@ -108,6 +123,24 @@ class OutputWriter {
     [[nodiscard]] std::size_t bufferFill() const { return fill_; }
 
   private:
+    static void storeBE64(Byte* p, std::uint64_t v)
+    {
+        if constexpr (std::endian::native == std::endian::little)
+            v = __builtin_bswap64(v);
+        std::memcpy(p, &v, 8);
+    }
+    // Bytes into the buffer as they are (no cipher), a block written whenever it fills.
+    void rawBytes(std::span<const Byte> bytes)
+    {
+        while (!bytes.empty()) {
+            const std::size_t n = std::min(bytes.size(), kOutputBufferSize - fill_);
+            std::memcpy(buffer_.data() + fill_, bytes.data(), n);
+            fill_ += n;
+            bytes = bytes.subspan(n);
+            if (fill_ == kOutputBufferSize)
+                writeBuffer();
+        }
+    }
     void emitWord()
     {
         pending_ -= 16;

@@ -145,14 +145,14 @@ int save(int argc, char** argv)
             console::writeError("wrpsave: warning: " + args.passwordFile +
                                 ": the first line is empty, so the worksheet is not enciphered\n");
     }
-    const auto input = readWholeFile(args.input);
+    const auto input = readInputFile(args.input);
     if (!input.ok())
         return fail(kExitInput, args.input + ": " + dosErrorText(input.error));
-    const RecordFileCheck check = checkRecordFile(input.value, false);
+    const RecordFileCheck check = checkRecordFile(input.value.view(), false);
     if (!check.ok)
         return fail(kExitInput,
                     args.input + ": byte offset " + std::to_string(check.faultOffset) + ": " + check.fault);
-    return compress(args, password, input.value);
+    return compress(args, password, input.value.view());
 }
 
 } // namespace
