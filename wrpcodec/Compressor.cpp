@@ -18,6 +18,8 @@ Byte byteAt(std::span<const Byte> d, std::size_t at)
 }
 std::uint16_t wordAt(std::span<const Byte> d, std::size_t at)
 {
+    if (at + 2 <= d.size())
+        return loadLE16(d.data() + at);
     return static_cast<std::uint16_t>(byteAt(d, at) | (byteAt(d, at + 1) << 8));
 }
 std::array<Byte, 8> valueAt(std::span<const Byte> d, std::size_t at)

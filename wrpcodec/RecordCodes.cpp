@@ -1,6 +1,9 @@
 // Field writers of the record stream.
 #include "wrpcodec/RecordCodes.h"
 
+#include <bit>
+#include <cstring>
+
 namespace karsel::wrp {
 
 namespace {
@@ -89,11 +92,13 @@ void packedText(OutputWriter& out, const Payload& p)
 }
 
 namespace {
+// The 8 little-endian bytes of a number as one word, in one load.
 std::uint64_t doubleBits(std::span<const Byte, 8> v)
 {
     std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = (bits << 8) | v[static_cast<std::size_t>(i)];
+    std::memcpy(&bits, v.data(), 8);
+    if constexpr (std::endian::native == std::endian::big)
+        bits = __builtin_bswap64(bits);
     return bits;
 }
 std::uint32_t field(std::uint64_t bits, unsigned high, unsigned low)
