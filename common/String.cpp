@@ -197,23 +197,24 @@ void Justify(String& dst, const String& src, JustifyMode mode)
 
 void ExpandEscapes(String& dst, const String& src)
 {
+    const std::string_view in = src.view();
     std::string out;
-    const std::size_t n = src.length();
-    std::size_t i = 1;
-    while (i <= n) {
-        const std::uint8_t c = src.at(i++);
-        if (c != '\\') {
-            out += static_cast<char>(c);
-            continue;
-        }
-        if (i > n) break;  // a backslash at the very end stands for nothing
-        if (!InsIsDigit(src.at(i))) {
-            out += static_cast<char>(src.at(i++));
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        // The run up to the next backslash goes over as it is.
+        const std::size_t slash = std::min(in.find('\\', i), in.size());
+        out.append(in.substr(i, slash - i));
+        i = slash + 1;
+        if (i >= in.size()) break;  // no backslash left, or one at the very end that stands for nothing
+        const auto c = static_cast<std::uint8_t>(in[i]);
+        if (!InsIsDigit(c)) {
+            out += in[i++];
             continue;
         }
         unsigned code = 0;
-        for (int digits = 0; digits < 3 && i <= n && InsIsDigit(src.at(i)); ++digits)
-            code = code * 10 + (src.at(i++) - '0');
+        for (int digits = 0; digits < 3 && i < in.size() && InsIsDigit(static_cast<std::uint8_t>(in[i])); ++digits)
+            code = code * 10 + static_cast<unsigned>(in[i++] - '0');
         out += static_cast<char>(code % 256);
     }
     dst.assign(out);

@@ -71,14 +71,21 @@ bool MenuSpecReader::readLine(std::string& line, std::size_t& lastKept)
 {
     line.clear();
     lastKept = 0;
-    while (at_ < text_.size() && text_[at_] != kCtrlZ) {
-        const char c = static_cast<char>(text_[at_++]);
-        if (c == kCR) return true;
-        if (c == kLF) continue;
-        if (line.size() < kLineCapacity) {
-            line.push_back(c);
-            if (c != ' ' && c != kTab) lastKept = line.size();
+    while (at_ < text_.size()) {
+        // The run of characters up to the next CR, LF or end of text, kept as far as it fits.
+        std::size_t end = at_;
+        while (end < text_.size() && text_[end] != kCR && text_[end] != kLF && text_[end] != kCtrlZ) ++end;
+        const std::size_t from = line.size();
+        line.append(reinterpret_cast<const char*>(text_.data()) + at_, std::min(kLineCapacity - from, end - at_));
+        for (std::size_t k = line.size(); k > from; --k) {
+            if (line[k - 1] != ' ' && line[k - 1] != kTab) {
+                lastKept = k;
+                break;
+            }
         }
+        at_ = end;
+        if (at_ == text_.size() || text_[at_] == kCtrlZ) break;
+        if (text_[at_++] == kCR) return true;
     }
     at_ = text_.size();
     return lastKept > 0;
@@ -88,17 +95,18 @@ bool MenuSpecReader::nextToken()
 {
     for (;;) {
         while (scan_ > line_.size()) {
-            std::string raw;
             std::size_t lastKept = 0;
-            if (!readLine(raw, lastKept)) return false;
+            if (!readLine(line_, lastKept)) {
+                line_.clear(); // a last line of blanks yields no token, now or on a later call
+                return false;
+            }
             ++lineNumber_;
-            std::rotate(history_.begin(), history_.begin() + 1, history_.end());
-            history_.back() = raw.substr(0, kHistoryWidth);
-            raw.resize(lastKept);
-            line_ = std::move(raw);
+            history_[historyNext_].assign(line_, 0, kHistoryWidth);
+            historyNext_ = (historyNext_ + 1) % kHistoryLines;
+            line_.resize(lastKept);
+            std::replace(line_.begin(), line_.end(), kTab, ' ');
             scan_ = 1;
         }
-        std::replace(line_.begin(), line_.end(), kTab, ' ');
         while (scan_ <= line_.size() && line_[scan_ - 1] == ' ') ++scan_;
         if (scan_ <= line_.size()) break;
     }
@@ -106,8 +114,10 @@ bool MenuSpecReader::nextToken()
     const bool quoted = first == '"' || first == '\'';
     const char closing = quoted ? first : ' ';
     token_.assign(1, quoted ? '"' : first);
-    ++scan_;
-    while (scan_ <= line_.size() && line_[scan_ - 1] != closing) token_.push_back(line_[scan_++ - 1]);
+    const std::size_t from = scan_; // index of the character after the first
+    const std::size_t stop = std::min(line_.find(closing, from), line_.size());
+    token_.append(line_, from, stop - from);
+    scan_ = stop + 1;
     if (quoted) ++scan_;
     return true;
 }
@@ -246,7 +256,8 @@ PickEntry* MenuSpecReader::lastPick(Level& level)
 bool MenuSpecReader::fail(std::string_view message, std::string_view detail)
 {
     if (!report_.empty()) return false;  // the first error stands
-    for (const std::string& line : history_) report_.append(line).append("\r\n");
+    for (std::size_t k = 0; k < kHistoryLines; ++k)
+        report_.append(history_[(historyNext_ + k) % kHistoryLines]).append("\r\n");
     report_.append("\r\n");
     report_.append(kErrorLine).append(" ").append(std::to_string(lineNumber_)).append("\r\n");
     std::string field(message);

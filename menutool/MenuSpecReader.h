@@ -91,7 +91,8 @@ private:
     std::size_t scan_ = 1;
     std::string token_;
     unsigned lineNumber_ = 0;
-    std::array<std::string, kHistoryLines> history_;
+    std::array<std::string, kHistoryLines> history_;  // the last lines read, oldest at historyNext_
+    std::size_t historyNext_ = 0;
 
     unsigned menuCount_ = 0;
     unsigned treePicks_ = 0;

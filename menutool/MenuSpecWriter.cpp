@@ -55,6 +55,36 @@ class ReaderBudget {
     std::unique_ptr<StringPool> pool_ = std::make_unique<StringPool>();
 };
 
+// The two lines of a pick from its name and description as written (escaped, the name with its
+// hot-key markers).
+std::string writtenPickLines(const PickEntry& pick, std::string_view written, std::string_view writtenDescription,
+                             std::string_view sentence, std::size_t depth)
+{
+    std::string line;
+    line.reserve(2 * depth + written.size() + writtenDescription.size() + sentence.size() + 64);
+    line.append(depth, ' ').append("\"").append(written).append("\" ");
+    if (written.size() < kNameColumn)
+        line.append(kNameColumn - written.size(), ' ');
+    const std::string query = std::to_string(pick.queryValue);
+    line.append(actionWord(pick.exitAction)).append("  ?=").append(query);
+    // A sentence with an empty command is the default one and is left out. A query value of
+    // five digits still gets one blank, so that the reader sees two words.
+    if (sentence.size() >= 2 && sentence[sentence.size() - 2] != ';') {
+        line.append(query.size() < kQueryColumn ? kQueryColumn - query.size() : 1, ' ');
+        line.append(sentence);
+    }
+    line.append(kLineEnd);
+    line.append(depth, ' ').append(kDescriptionIndent, ' ');
+    if (pick.hasDescription)
+        line.append("\"").append(writtenDescription).append("\"");
+    else if (pick.statusOnly)
+        line.append("STATUS-ONLY");
+    else
+        line.append("DISPLAY-ONLY");
+    line.append(kLineEnd);
+    return line;
+}
+
 // One level of the walk: the menu being written and the next pick to write.
 struct Level {
     std::uint16_t menu;
@@ -118,10 +148,13 @@ class TreeWalk {
             return WriteOutcome::seedUnreadable;
         const std::optional<std::string> writtenDescription =
             pick.hasDescription ? std::optional(escapeSpecText(description)) : std::nullopt;
-        if (!budget_.takePick(escapeSpecText(markHotKey(name, pick.hotKeyPos, pick.hotKeyChar)), writtenDescription))
+        const std::string written = escapeSpecText(markHotKey(name, pick.hotKeyPos, pick.hotKeyChar));
+        if (!budget_.takePick(written, writtenDescription))
             return WriteOutcome::tooComplex;
-        return out_.write(pickLines(pick, name, description, sentence, stack_.size())) ? WriteOutcome::written
-                                                                                        : WriteOutcome::outputRefused;
+        return out_.write(writtenPickLines(pick, written, writtenDescription.value_or(std::string()), sentence,
+                                           stack_.size()))
+                   ? WriteOutcome::written
+                   : WriteOutcome::outputRefused;
     }
 
     // The sentence of a key as written, looked up once a key: picks share few sentences.
@@ -186,29 +219,9 @@ std::string markHotKey(std::string_view name, std::uint8_t position, std::uint8_
 std::string pickLines(const PickEntry& pick, std::string_view name, std::string_view description,
                       std::string_view sentence, std::size_t depth)
 {
-    const std::string indent(depth, ' ');
     const std::string written = escapeSpecText(markHotKey(name, pick.hotKeyPos, pick.hotKeyChar));
-    std::string line = indent + "\"" + written + "\" ";
-    if (written.size() < kNameColumn)
-        line.append(kNameColumn - written.size(), ' ');
-    const std::string query = std::to_string(pick.queryValue);
-    line.append(actionWord(pick.exitAction)).append("  ?=").append(query);
-    // A sentence with an empty command is the default one and is left out. A query value of
-    // five digits still gets one blank, so that the reader sees two words.
-    if (sentence.size() >= 2 && sentence[sentence.size() - 2] != ';') {
-        line.append(query.size() < kQueryColumn ? kQueryColumn - query.size() : 1, ' ');
-        line.append(sentence);
-    }
-    line.append(kLineEnd);
-    line.append(indent).append(kDescriptionIndent, ' ');
-    if (pick.hasDescription)
-        line.append("\"").append(escapeSpecText(description)).append("\"");
-    else if (pick.statusOnly)
-        line.append("STATUS-ONLY");
-    else
-        line.append("DISPLAY-ONLY");
-    line.append(kLineEnd);
-    return line;
+    return writtenPickLines(pick, written, pick.hasDescription ? escapeSpecText(description) : std::string(),
+                            sentence, depth);
 }
 
 WriteOutcome writeMenuSpec(SeedMenu& seed, SpecOutput& out)

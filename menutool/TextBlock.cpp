@@ -70,9 +70,17 @@ std::string decompressText(std::span<const Byte> stored, std::size_t capacity)
     enum class State { Code, Secondary, RawLow, RawHigh } state = State::Code;
     Byte low = 0;
     for (std::size_t b = 1; b < stored.size() && n < capacity; ++b) {
+        const Byte lowCode = stored[b] & 0x0F;
+        const Byte highCode = stored[b] >> 4;
+        if (state == State::Code && lowCode < kSecondaryEscape && highCode < kSecondaryEscape && n + 2 <= capacity) {
+            // The common byte: two characters of the primary set.
+            out[n++] = kPrimary[lowCode];
+            out[n++] = kPrimary[highCode];
+            continue;
+        }
         const bool lastByte = b + 1 == stored.size();
         for (int half = 0; half < 2 && n < capacity; ++half) {
-            const Byte code = half == 0 ? (stored[b] & 0x0F) : (stored[b] >> 4);
+            const Byte code = half == 0 ? lowCode : highCode;
             switch (state) {
             case State::Code:
                 if (code < kSecondaryEscape) {
