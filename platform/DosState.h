@@ -76,7 +76,7 @@ struct Adopted {
 // Hands every handle's pending writes to the host: before anything outside the handles (a name
 // service, another program, the end of the run) could look at the files.
 void flushAllWrites();
-// The host side of staging, shared by the DOS facility and host::writeFile: a new file beside
+// The host side of staging, shared by the DOS facility and host::StagedFile: a new file beside
 // target, created exclusively without following links, with the mode of the target when that
 // is a regular file. 0 or an errno.
 struct StagedFile {

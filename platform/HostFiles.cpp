@@ -41,24 +41,86 @@ std::optional<Bytes> readFile(std::string_view path)
 
 std::optional<Bytes> readStandardInput() { return readAll(STDIN_FILENO); }
 
-bool writeFile(std::string_view path, std::span<const Byte> bytes)
+namespace {
+constexpr std::size_t kBufferSize = 65536;
+
+bool writeAll(int fd, const Byte* data, std::size_t size)
 {
-    dos::detail::StagedFile file;
-    if (dos::detail::createStagedFile(std::string(path), file) != 0) return false;
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
+    return true;
+}
+} // namespace
+
+bool StagedFile::open(std::string_view path)
+{
+    abandon();
+    dos::detail::StagedFile file;
+    target_ = std::string(path);
+    if (dos::detail::createStagedFile(target_, file) != 0) return false;
+    fd_ = file.fd;
+    staged_ = std::move(file.path);
+    failed_ = false;
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
+    return true;
+}
+
+bool StagedFile::flushBuffer()
+{
+    if (!failed_ && !writeAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+    buffer_.clear();
+    return !failed_;
+}
+
+bool StagedFile::write(std::span<const Byte> bytes)
+{
+    if (fd_ < 0 || failed_) return false;
+    if (buffer_.size() + bytes.size() > kBufferSize && !flushBuffer()) return false;
+    if (bytes.size() >= kBufferSize) {
+        // A large piece goes out at once, without a copy.
+        if (!writeAll(fd_, bytes.data(), bytes.size())) failed_ = true;
+        return !failed_;
+    }
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+bool StagedFile::commit()
+{
+    if (fd_ < 0) return false;
+    dos::detail::StagedFile file{fd_, staged_};
     // A full disk may show only when the data go to the disk, so that answer counts too.
-    if (done != bytes.size() || dos::detail::syncAndClose(file) != 0 ||
-        ::rename(file.path.c_str(), std::string(path).c_str()) != 0) {
+    const bool written = flushBuffer();
+    fd_ = -1;
+    if (!written || dos::detail::syncAndClose(file) != 0 || ::rename(file.path.c_str(), target_.c_str()) != 0) {
         dos::detail::discardStagedFile(file);
+        staged_.clear();
         return false;
     }
+    staged_.clear();
     return true;
+}
+
+void StagedFile::abandon()
+{
+    if (fd_ < 0 && staged_.empty()) return;
+    dos::detail::StagedFile file{fd_, staged_};
+    dos::detail::discardStagedFile(file);
+    fd_ = -1;
+    staged_.clear();
+    buffer_.clear();
+}
+
+bool writeFile(std::string_view path, std::span<const Byte> bytes)
+{
+    StagedFile file;
+    return file.open(path) && file.write(bytes) && file.commit();
 }
 
 bool makeFolders(std::string_view path)

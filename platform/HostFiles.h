@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace karsel::host {
@@ -14,9 +15,40 @@ namespace karsel::host {
 [[nodiscard]] std::optional<Bytes> readFile(std::string_view path);
 // Everything on standard input up to its end; nothing on a read error.
 [[nodiscard]] std::optional<Bytes> readStandardInput();
-// Writes the bytes as the new content of the file, staged beside it and renamed over it (see
-// platform/Staged.h): false when any step fails, and then the file is as it was. A link at the
-// path is replaced, not written through.
+// A new version of a host file, written as it comes: staged beside the target under a name of
+// its own (see platform/Staged.h), created exclusively without following links, and put in the
+// target's place by commit() with one fsync and a rename. A link at the path is replaced, not
+// written through. Writes collect in a 64 KB buffer; a failed write is remembered, and later
+// writes do nothing. abandon() or the destructor removes an output not committed.
+class StagedFile {
+  public:
+    StagedFile() = default;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    ~StagedFile() { abandon(); }
+
+    // Creates the staged file for `path`; false when it cannot be made.
+    [[nodiscard]] bool open(std::string_view path);
+    // Appends bytes; false once any write has failed (or the output is not open).
+    bool write(std::span<const Byte> bytes);
+    // Writes what is buffered, syncs and renames over the target: false when any step fails or
+    // an earlier write did, and then the staged file is gone and the target is as it was.
+    [[nodiscard]] bool commit();
+    // Removes the staged file; the target is as it was.
+    void abandon();
+
+  private:
+    bool flushBuffer();
+
+    int fd_ = -1;
+    std::string target_;
+    std::string staged_;
+    Bytes buffer_;
+    bool failed_ = false;
+};
+
+// Writes the bytes as the new content of the file through a StagedFile: false when any step
+// fails, and then the file is as it was.
 [[nodiscard]] bool writeFile(std::string_view path, std::span<const Byte> bytes);
 // Creates a folder and every missing folder above it; false when one cannot be made.
 [[nodiscard]] bool makeFolders(std::string_view path);

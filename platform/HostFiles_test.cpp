@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace karsel::host {
 namespace {
@@ -28,6 +31,57 @@ TEST(HostFiles, WritesAndReadsBackUnderTheGivenName)
     EXPECT_FALSE(std::filesystem::is_symlink(t.path("one/link")));
     EXPECT_EQ(t.get("one/link"), "y");
     EXPECT_EQ(t.get("victim"), "victim");
+}
+
+// The names in the folder, staged files included.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(HostFiles, AStagedFileTakesWritesAsTheyComeAndReplacesTheTargetOnlyAtCommit)
+{
+    TestFolder t;
+    // Pieces smaller and larger than the buffer, and one that ends exactly on it.
+    const Bytes big(200000, 0xA5), exact(65536 - 5, 0x5A);
+    Bytes want{'h', 'e', 'a', 'd', '!'};
+    want.insert(want.end(), exact.begin(), exact.end());
+    want.insert(want.end(), big.begin(), big.end());
+    want.push_back('z');
+    enum class End { commit, abandon, destroy };
+    for (End end : {End::commit, End::abandon, End::destroy}) {
+        t.put("out.rec", "old output");
+        {
+            StagedFile out;
+            ASSERT_TRUE(out.open(t.path("out.rec")));
+            EXPECT_TRUE(out.write(std::span<const Byte>(want).first(5)));
+            EXPECT_TRUE(out.write(exact));
+            EXPECT_TRUE(out.write(big));
+            EXPECT_TRUE(out.write(std::span<const Byte>(want).last(1)));
+            // Until the commit the target is the old file, and the new one stands beside it.
+            EXPECT_EQ(t.get("out.rec"), "old output");
+            EXPECT_EQ(namesIn(t.root()).size(), 2u);
+            if (end == End::commit)
+                ASSERT_TRUE(out.commit());
+            else if (end == End::abandon)
+                out.abandon();
+        }
+        EXPECT_EQ(namesIn(t.root()), std::vector<std::string>{"out.rec"});
+        if (end == End::commit)
+            EXPECT_EQ(readFile(t.path("out.rec")), want);
+        else
+            EXPECT_EQ(t.get("out.rec"), "old output");
+    }
+    // Nothing can be written or committed once the output has ended, nor before it began.
+    StagedFile out;
+    EXPECT_FALSE(out.write(Bytes{'x'}));
+    EXPECT_FALSE(out.commit());
+    EXPECT_FALSE(out.open(t.path("missing/out.rec")));
+    EXPECT_EQ(t.get("out.rec"), "old output");
 }
 
 TEST(HostFiles, ReportsWhatCannotBeDone)

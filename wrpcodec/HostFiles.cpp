@@ -87,6 +87,38 @@ dos::Result<InputBytes> readInputFile(std::string_view name)
     return readWhole<InputBytes>(name);
 }
 
+InputFile::~InputFile()
+{
+    if (open_)
+        (void)dos::close(handle_);
+}
+
+dos::Error InputFile::open(std::string_view name)
+{
+    const auto opened = dos::open(name, dos::access::read | dos::access::denyWrite);
+    if (!opened.ok())
+        return opened.error;
+    handle_ = opened.value;
+    open_ = true;
+    const auto end = dos::seek(handle_, 0, dos::SeekFrom::end);
+    if (!end.ok())
+        return end.error;
+    size_ = end.value;
+    return dos::err::none;
+}
+
+bool InputFile::fetch(void* context, std::size_t offset, std::span<Byte> out)
+{
+    const auto& self = *static_cast<const InputFile*>(context);
+    if (offset > self.size_ || out.size() > self.size_ - offset)
+        return false;
+    const auto at = dos::seek(self.handle_, static_cast<std::int32_t>(offset), dos::SeekFrom::start);
+    if (!at.ok() || at.value != offset)
+        return false;
+    const auto got = dos::readFully(self.handle_, out);
+    return got.ok() && got.value == out.size();
+}
+
 dos::Result<std::string> readFirstLine(std::string_view name)
 {
     const auto bytes = readWholeFile(name);

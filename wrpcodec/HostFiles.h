@@ -17,6 +17,25 @@ namespace karsel::wrp {
 // The bytes of a file ("-" = standard input), or the DOS error. A failed seek back to the start
 // after sizing the file, or fewer bytes than its size, is an error, never a shorter file.
 [[nodiscard]] dos::Result<Bytes> readWholeFile(std::string_view name);
+// A file opened for reading at any offset, through one DOS handle: what a BlockSource fetches.
+// The file is open deny-write, so its size stays what open() found.
+class InputFile {
+  public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+    // Opens the file and finds its size; 0 or the DOS error.
+    [[nodiscard]] dos::Error open(std::string_view name);
+    [[nodiscard]] std::size_t size() const { return size_; }
+    // BlockSource's fetch: fills `out` from `offset`; false on any error or a short read.
+    [[nodiscard]] static bool fetch(void* context, std::size_t offset, std::span<Byte> out);
+
+  private:
+    dos::Handle handle_ = 0;
+    bool open_ = false;
+    std::size_t size_ = 0;
+};
 
 // A file's bytes in memory that is not zero-filled before the file is read into it (an input
 // of many megabytes would be written twice). resize() keeps the first bytes.

@@ -100,13 +100,16 @@ struct Peek {
 };
 
 // Bits of one enciphered section, most significant first, read by the 64-bit word from a
-// window of deciphered bytes that follows the position. Reading past the end fails, sticky.
+// window of deciphered bytes that follows the position. Reading past the end fails, sticky; so
+// does a window that the source cannot give.
 class SectionBits {
   public:
-    SectionBits(std::span<const Byte> section, const SectionCipher& cipher) : bytes_(section), cipher_(cipher)
+    SectionBits(const ByteSource& source, std::size_t start, std::size_t size, const SectionCipher& cipher)
+        : source_(source), start_(start), size_(size), cipher_(cipher)
     {
     }
 
+    [[nodiscard]] bool inputFailed() const { return inputFailed_; }
     [[nodiscard]] bool ok() const { return ok_; }
     [[nodiscard]] std::size_t position() const { return position_; }
     [[nodiscard]] std::size_t left() const { return ok_ ? end_ - position_ : 0; }
@@ -168,19 +171,26 @@ class SectionBits {
     void load(std::size_t at)
     {
         base_ = at;
-        const std::size_t count = bytes_.size() - at < kWindow ? bytes_.size() - at : kWindow;
-        std::memcpy(window_.data(), bytes_.data() + at, count);
+        const std::size_t count = at >= size_ ? 0 : size_ - at < kWindow ? size_ - at : kWindow;
         std::memset(window_.data() + count, 0, kWindow - count);
+        if (count > 0 && !source_.read(source_.context, start_ + at, std::span<Byte>(window_.data(), count))) {
+            std::memset(window_.data(), 0, count);
+            inputFailed_ = true;
+            fail();
+            return;
+        }
         cipher_.plain(window_.data(), count, at);
     }
 
-    std::span<const Byte> bytes_;
+    const ByteSource& source_;
+    std::size_t start_ = 0, size_ = 0; // the section's place in the file
     const SectionCipher& cipher_;
-    std::size_t end_ = bytes_.size() * 8;
+    std::size_t end_ = size_ * 8;
     std::size_t position_ = 0;
     std::size_t base_ = SIZE_MAX / 2;
     std::array<Byte, kWindow> window_{};
     bool ok_ = true;
+    bool inputFailed_ = false;
 };
 
 // The static prefix code of packed texts: one code per character class, in class order.
@@ -298,8 +308,8 @@ struct FormulaEntry {
 
 class Reader {
   public:
-    Reader(std::span<const Byte> file, std::span<const Byte> password, WorksheetInfo& info,
-           const RecordSink& sink, ReadOutcome& outcome)
+    Reader(const ByteSource& file, std::span<const Byte> password, WorksheetInfo& info, const RecordSink& sink,
+           ReadOutcome& outcome)
         : file_(file), info_(info), sink_(sink), outcome_(outcome)
     {
         for (Byte c : password.first(password.size() < kMaxPassword ? password.size() : kMaxPassword))
@@ -316,6 +326,23 @@ class Reader {
         std::snprintf(outcome_.reason, kReasonSize, "%s", what);
         return false;
     }
+    // Bytes of the file from `offset` (within its size); zeros and false on an input error.
+    bool fetch(std::size_t offset, Byte* out, std::size_t count)
+    {
+        if (count == 0 || file_.read(file_.context, offset, std::span<Byte>(out, count)))
+            return true;
+        std::memset(out, 0, count);
+        inputFailed_ = true;
+        return false;
+    }
+    // Enciphered section bytes from the section's byte `index`, deciphered.
+    bool fetchPlain(std::size_t offset, std::size_t index, Byte* out, std::size_t count)
+    {
+        const bool got = fetch(offset, out, count);
+        cipher_.plain(out, count, index);
+        return got;
+    }
+    bool inputError();
     bool readHeader(std::size_t& streamEnd, std::size_t& dictionary, std::size_t& table);
     bool readDictionary(std::size_t at);
     bool closingIntact(std::size_t table);
@@ -345,7 +372,8 @@ class Reader {
     void track(std::uint16_t row, std::uint16_t column, const HistoryCell& cell);
     bool formulaBytes(std::uint16_t index, std::size_t at);
 
-    std::span<const Byte> file_;
+    const ByteSource& file_;
+    bool inputFailed_ = false;
     WorksheetInfo& info_;
     const RecordSink& sink_;
     ReadOutcome& outcome_;
@@ -399,15 +427,16 @@ std::uint32_t le32(const Byte* p)
 
 bool Reader::readHeader(std::size_t& streamEnd, std::size_t& dictionary, std::size_t& table)
 {
-    if (file_.size() < kStreamStart || std::memcmp(file_.data(), "Z20", 3) != 0)
+    Byte head[kStreamStart];
+    if (file_.size < kStreamStart || !fetch(0, head, kStreamStart) || std::memcmp(head, "Z20", 3) != 0)
         return damaged("not a compressed worksheet (no Z20 header)");
     for (std::size_t i = 3; i < 12; ++i)
-        if (file_[i] != 'Y' && file_[i] != 'N')
+        if (head[i] != 'Y' && head[i] != 'N')
             return damaged("damaged header: an option byte is neither Y nor N");
-    info_.dropEmpty = file_[3] == 'Y';
-    info_.noFormulaValues = file_[4] == 'Y';
-    info_.enciphered = file_[6] == 'Y';
-    info_.shortFormulaValues = file_[7] == 'Y';
+    info_.dropEmpty = head[3] == 'Y';
+    info_.noFormulaValues = head[4] == 'Y';
+    info_.enciphered = head[6] == 'Y';
+    info_.shortFormulaValues = head[7] == 'Y';
     if (!info_.enciphered)
         passwordLength_ = 0;
     else if (passwordLength_ == 0) {
@@ -425,9 +454,9 @@ bool Reader::readHeader(std::size_t& streamEnd, std::size_t& dictionary, std::si
     const SectionCipher& cipher = cipher_;
     Byte fields[6], tableField[4];
     for (std::size_t i = 0; i < 6; ++i)
-        fields[i] = cipher.plain(file_[24 + i], i);
+        fields[i] = cipher.plain(head[24 + i], i);
     for (std::size_t i = 0; i < 4; ++i)
-        tableField[i] = cipher.plain(file_[36 + i], i);
+        tableField[i] = cipher.plain(head[36 + i], i);
     if (info_.enciphered && static_cast<std::uint16_t>(fields[0] | (fields[1] << 8)) != check_) {
         outcome_.status = ReadStatus::WrongPassword;
         std::snprintf(outcome_.reason, kReasonSize, "wrong password");
@@ -435,12 +464,16 @@ bool Reader::readHeader(std::size_t& streamEnd, std::size_t& dictionary, std::si
     }
     dictionary = le32(fields + 2);
     table = le32(tableField);
-    if (dictionary < kStreamStart + 5 || dictionary > file_.size() || table > file_.size())
+    if (dictionary < kStreamStart + 5 || dictionary > file_.size || table > file_.size)
         return damaged("damaged header: section positions lie outside the file (an unfinished file?)");
     // The stream ends before "SFTSP" and its section break (absent when the buffer was full).
-    if (dictionary >= kStreamStart + 9 && std::memcmp(file_.data() + dictionary - 9, "SFTSP!\r\nZ", 9) == 0)
+    Byte mark[9] = {};
+    const std::size_t markAt = dictionary >= kStreamStart + 9 ? dictionary - 9 : dictionary - 5;
+    if (!fetch(markAt, mark, dictionary - markAt))
+        return damaged("damaged file: the record stream does not end where the header says");
+    if (dictionary - markAt == 9 && std::memcmp(mark, "SFTSP!\r\nZ", 9) == 0)
         streamEnd = dictionary - 9;
-    else if (std::memcmp(file_.data() + dictionary - 5, "SFTSP", 5) == 0)
+    else if (std::memcmp(mark + (dictionary - markAt - 5), "SFTSP", 5) == 0)
         streamEnd = dictionary - 5;
     else
         return damaged("damaged file: the record stream does not end where the header says");
@@ -449,14 +482,13 @@ bool Reader::readHeader(std::size_t& streamEnd, std::size_t& dictionary, std::si
 
 bool Reader::readDictionary(std::size_t at)
 {
-    const SectionCipher& cipher = cipher_;
-    const std::span<const Byte> section = file_.subspan(at);
+    const std::size_t sectionSize = file_.size - at;
     std::size_t i = 0;
     auto word = [&](std::uint16_t& w) {
-        if (section.size() - i < 2)
+        Byte b[2];
+        if (sectionSize - i < 2 || !fetchPlain(at + i, i, b, 2))
             return false;
-        w = static_cast<std::uint16_t>(cipher.plain(section[i], i) |
-                                       (cipher.plain(section[i + 1], i + 1) << 8));
+        w = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
         i += 2;
         return true;
     };
@@ -468,7 +500,7 @@ bool Reader::readDictionary(std::size_t at)
     std::array<bool, kMaxFormulas> seen{};
     for (std::uint16_t n = 0; n < count; ++n) {
         std::uint16_t index = 0, length = 0;
-        if (!word(index) || !word(length) || length > section.size() - i)
+        if (!word(index) || !word(length) || length > sectionSize - i)
             return damaged("damaged formula dictionary: it is cut short");
         if (index >= count || seen[index])
             return damaged("damaged formula dictionary: an index is out of order");
@@ -476,7 +508,8 @@ bool Reader::readDictionary(std::size_t at)
         formulas_[index] = {i, length};
         i += length;
     }
-    if (i >= section.size() || cipher.plain(section[i], i) != '!')
+    Byte endMark = 0;
+    if (i >= sectionSize || !fetchPlain(at + i, i, &endMark, 1) || endMark != '!')
         return damaged("damaged formula dictionary: its end mark is missing");
     info_.formulaCount = count;
     dictionaryAt_ = at;
@@ -485,15 +518,15 @@ bool Reader::readDictionary(std::size_t at)
 
 bool Reader::closingIntact(std::size_t table)
 {
-    if (table < kStreamStart || file_.size() - table < kTableSize)
+    if (table < kStreamStart || file_.size - table < kTableSize)
         return damaged("damaged file: the pointer table is missing (an unfinished file?)");
-    const SectionCipher& cipher = cipher_;
     Byte slot[4];
-    for (std::size_t i = 0; i < 4; ++i)
-        slot[i] = cipher.plain(file_[table + 2 + i], 2 + i);
+    if (!fetchPlain(table + 2, 2, slot, 4))
+        return damaged("damaged file: the pointer table is missing (an unfinished file?)");
     const std::size_t end = le32(slot);
-    if (end > file_.size() || file_.size() - end < kEndLength ||
-        std::memcmp(file_.data() + end, kEnd, kEndLength) != 0)
+    Byte endText[kEndLength];
+    if (end > file_.size || file_.size - end < kEndLength || !fetch(end, endText, kEndLength) ||
+        std::memcmp(endText, kEnd, kEndLength) != 0)
         return damaged("damaged file: the end text is missing (an unfinished file?)");
     return true;
 }
@@ -502,20 +535,34 @@ void Reader::run()
 {
     std::size_t streamEnd = 0, dictionary = 0, table = 0;
     if (!readHeader(streamEnd, dictionary, table) || !readDictionary(dictionary) || !closingIntact(table))
-        return;
-    decodeStream(streamEnd);
+        (void)inputError();
+    else
+        decodeStream(streamEnd);
+}
+
+// After an input error the outcome says so, instead of the damage that the missing bytes made
+// it look like; true when there was one.
+bool Reader::inputError()
+{
+    if (!inputFailed_)
+        return false;
+    outcome_.status = ReadStatus::Damaged;
+    std::snprintf(outcome_.reason, kReasonSize, "the file could not be read (an input error)");
+    return true;
 }
 
 void Reader::decodeStream(std::size_t end)
 {
-    const SectionCipher& cipher = cipher_;
-    SectionBits in(file_.subspan(kStreamStart, end - kStreamStart), cipher);
+    SectionBits in(file_, kStreamStart, end - kStreamStart, cipher_);
     while (in.left() > 0) {
-        if (in.left() < 16 && in.restIsZero())
+        if (in.left() < 16 && in.restIsZero() && !in.inputFailed())
             return;
         ReadRecord r;
         r.bitOffset = in.position();
         if (!record(in, r) || !in.ok()) {
+            inputFailed_ = inputFailed_ || in.inputFailed();
+            if (inputError())
+                return;
             std::snprintf(outcome_.reason, kReasonSize, "damaged record stream at bit %zu (record %u)",
                           r.bitOffset, static_cast<unsigned>(outcome_.recordCount + 1));
             outcome_.status = ReadStatus::Damaged;
@@ -798,10 +845,7 @@ void putWord(Byte* p, std::uint16_t v)
 bool Reader::formulaBytes(std::uint16_t index, std::size_t at)
 {
     const FormulaEntry& f = formulas_[index];
-    const SectionCipher& cipher = cipher_;
-    for (std::size_t i = 0; i < f.length; ++i)
-        record_[at + i] = cipher.plain(file_[dictionaryAt_ + f.offset + i], f.offset + i);
-    return true;
+    return fetchPlain(dictionaryAt_ + f.offset, f.offset, &record_[at], f.length);
 }
 
 // Writes the record of a cell at (column, row) into the record buffer; for a formula cell its
@@ -1040,7 +1084,26 @@ bool Reader::otherRecord(SectionBits& in, ReadRecord& r)
 
 } // namespace
 
+namespace {
+bool readMemory(void* context, std::size_t offset, std::span<Byte> out)
+{
+    std::memcpy(out.data(), static_cast<const Byte*>(context) + offset, out.size());
+    return true;
+}
+} // namespace
+
+ByteSource memorySource(std::span<const Byte> bytes)
+{
+    return ByteSource{const_cast<Byte*>(bytes.data()), bytes.size(), &readMemory};
+}
+
 ReadOutcome readWorksheet(std::span<const Byte> file, std::span<const Byte> password, WorksheetInfo& info,
+                          const RecordSink& sink)
+{
+    return readWorksheet(memorySource(file), password, info, sink);
+}
+
+ReadOutcome readWorksheet(const ByteSource& file, std::span<const Byte> password, WorksheetInfo& info,
                           const RecordSink& sink)
 {
     ReadOutcome outcome;

@@ -45,11 +45,27 @@ struct ReadOutcome {
     char reason[kReasonSize] = {}; // why the file could not be read, when not Ok
 };
 
+// Where the reader takes a file's bytes from: its size, and `read`, which fills `out` with the
+// bytes from `offset` (the range lies within the size) and answers false on an input error.
+struct ByteSource {
+    void* context = nullptr;
+    std::size_t size = 0;
+    bool (*read)(void* context, std::size_t offset, std::span<Byte> out) = nullptr;
+};
+
+// A source over bytes in memory; `bytes` must outlive it.
+[[nodiscard]] ByteSource memorySource(std::span<const Byte> bytes);
+
 // Reads a whole compressed worksheet. `password` is used only when the file is enciphered
 // (letters in either case). The header, the dictionary, the pointer table and the end text are
 // checked before any record is handed over; damage found inside the record stream stops the
 // reading there, after the records before it were handed over.
 [[nodiscard]] ReadOutcome readWorksheet(std::span<const Byte> file, std::span<const Byte> password,
+                                        WorksheetInfo& info, const RecordSink& sink);
+// The same from a source, which the reader asks for the header, the dictionary, the pointer
+// table, the end text and the record stream in pieces of at most 4 KB. An input error ends the
+// reading as damage, with a reason that says so.
+[[nodiscard]] ReadOutcome readWorksheet(const ByteSource& file, std::span<const Byte> password,
                                         WorksheetInfo& info, const RecordSink& sink);
 
 } // namespace karsel::wrp

@@ -170,6 +170,23 @@ for f in cut junk flipped; do
     grep -q "wrpdump: $f.wrp: " err.txt || fail "damaged $f: message $(cat err.txt)"
 done
 
+# --- wrpdump -o writes as it reads: damage found after records were written leaves the old
+# output whole and no staged file; a good read commits; standard input reads too. An output that
+# cannot be made is reported only for a worksheet that reads, as before.
+printf 'old output' > old.rec
+for f in cut junk flipped; do
+    "$BIN/wrpdump" -o old.rec $f.wrp 2> err.txt && fail "-o damaged $f: status 0"
+    grep -q "wrpdump: $f.wrp: " err.txt || fail "-o damaged $f: message $(cat err.txt)"
+    [ "$(cat old.rec)" = "old output" ] || fail "-o damaged $f: the old output changed"
+done
+"$BIN/wrpdump" -o no/such/folder.rec flipped.wrp 2> err.txt
+grep -q "wrpdump: flipped.wrp: damaged" err.txt || fail "-o damaged, output unmakeable: $(cat err.txt)"
+"$BIN/wrpdump" -o no/such/folder.rec ROUNDNO.WRP 2> err.txt
+grep -qx "wrpdump: no/such/folder.rec: cannot be written" err.txt || fail "-o unmakeable: $(cat err.txt)"
+"$BIN/wrpdump" -o old.rec ROUNDNO.WRP && cmp -s sheet.rec old.rec || fail "-o over an old output"
+"$BIN/wrpdump" -o stdin.rec - < ROUNDNO.WRP && cmp -s sheet.rec stdin.rec || fail "-o from standard input"
+ls | grep -q 'karsel-staged' && fail "a staged file was left: $(ls | grep karsel-staged)"
+
 for prog in wrpdump mkrecords wrpsave; do
     "$BIN/$prog" --help > /dev/null 2>&1 || fail "$prog --help"
 done

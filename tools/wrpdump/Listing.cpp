@@ -1,6 +1,7 @@
 // The records of a compressed worksheet, collected, as a record file and as a listing.
 #include "tools/wrpdump/Listing.h"
 
+#include <array>
 #include <bit>
 #include <cstdio>
 
@@ -15,7 +16,7 @@ bool keep(void* context, const wrp::ReadRecord& r)
 }
 } // namespace
 
-ReadResult readAll(std::span<const Byte> file, std::span<const Byte> password)
+ReadResult readAll(const wrp::ByteSource& file, std::span<const Byte> password)
 {
     ReadResult result;
     result.outcome =
@@ -23,27 +24,40 @@ ReadResult readAll(std::span<const Byte> file, std::span<const Byte> password)
     return result;
 }
 
+ReadResult readAll(std::span<const Byte> file, std::span<const Byte> password)
+{
+    return readAll(wrp::memorySource(file), password);
+}
+
 namespace {
+// The record's head: type and data length.
+std::array<Byte, 4> recordHead(std::uint16_t type, std::size_t size)
+{
+    std::array<Byte, 4> head;
+    storeLE16(head.data(), type);
+    storeLE16(head.data() + 2, static_cast<std::uint16_t>(size));
+    return head;
+}
 void appendRecord(Bytes& out, std::uint16_t type, std::span<const Byte> data)
 {
-    Byte head[4];
-    storeLE16(head, type);
-    storeLE16(head + 2, static_cast<std::uint16_t>(data.size()));
-    out.insert(out.end(), head, head + 4);
+    const auto head = recordHead(type, data.size());
+    out.insert(out.end(), head.begin(), head.end());
     out.insert(out.end(), data.begin(), data.end());
 }
-bool append(void* context, const wrp::ReadRecord& r)
+bool pass(void* context, const wrp::ReadRecord& r)
 {
-    appendRecord(*static_cast<Bytes*>(context), r.type, r.data);
+    const auto& out = *static_cast<const ByteSink*>(context);
+    const auto head = recordHead(r.type, r.data.size());
+    out.write(out.context, head);
+    out.write(out.context, r.data);
     return true;
 }
 } // namespace
 
-wrp::ReadOutcome readToRecordFile(std::span<const Byte> file, std::span<const Byte> password,
-                                  wrp::WorksheetInfo& info, Bytes& out)
+wrp::ReadOutcome readToRecordFile(const wrp::ByteSource& file, std::span<const Byte> password,
+                                  wrp::WorksheetInfo& info, const ByteSink& out)
 {
-    out.reserve(out.size() + file.size() * 4); // about what a worksheet holds; it grows past that
-    return wrp::readWorksheet(file, password, info, wrp::RecordSink{&out, &append});
+    return wrp::readWorksheet(file, password, info, wrp::RecordSink{const_cast<ByteSink*>(&out), &pass});
 }
 
 Bytes toRecordFile(const std::vector<DecodedRecord>& records)

@@ -33,11 +33,18 @@ struct ReadResult {
 
 // Reads the whole file through the library's reader and keeps every record.
 [[nodiscard]] ReadResult readAll(std::span<const Byte> file, std::span<const Byte> password);
+[[nodiscard]] ReadResult readAll(const wrp::ByteSource& file, std::span<const Byte> password);
 
-// Reads the whole file through the library's reader and appends each record, as it comes, to
+// Receives the bytes of a record file as they come.
+struct ByteSink {
+    void* context = nullptr;
+    void (*write)(void* context, std::span<const Byte> bytes) = nullptr;
+};
+
+// Reads the whole file through the library's reader and hands each record, as it comes, to
 // `out` in the record-file form; nothing is kept per record.
-[[nodiscard]] wrp::ReadOutcome readToRecordFile(std::span<const Byte> file, std::span<const Byte> password,
-                                                wrp::WorksheetInfo& info, Bytes& out);
+[[nodiscard]] wrp::ReadOutcome readToRecordFile(const wrp::ByteSource& file, std::span<const Byte> password,
+                                                wrp::WorksheetInfo& info, const ByteSink& out);
 
 // The records in the record-file form: type, data length, data, back to back.
 [[nodiscard]] Bytes toRecordFile(const std::vector<DecodedRecord>& records);

@@ -4,6 +4,7 @@
 #include "platform/HostFiles.h"
 #include "tools/shared/ToolMain.h"
 #include "tools/wrpdump/Listing.h"
+#include "wrpcodec/BlockSource.h"
 #include "wrpcodec/HostFiles.h"
 
 #include <string>
@@ -21,6 +22,14 @@ constexpr std::string_view kUsage =
     "  --password-file FILE   the password, on the first line of FILE\n";
 
 using tool::fail;
+
+constexpr std::size_t kBlockSize = 65536;
+
+void toOutput(void* context, std::span<const Byte> bytes)
+{
+    // A failed write is remembered by the output and reported at its commit.
+    (void)static_cast<host::StagedFile*>(context)->write(bytes);
+}
 
 int dump(int argc, char** argv)
 {
@@ -47,17 +56,30 @@ int dump(int argc, char** argv)
             return fail(passwordFile + ": " + why);
         password = line.value;
     }
-    const auto bytes = wrp::readWholeFile(input);
-    if (!bytes.ok())
-        return fail(input + ": " + wrp::dosErrorText(bytes.error));
-    // With -o the records go straight into the record file as they are read.
-    wrp::WorksheetInfo info;
-    Bytes records;
+    // A named file is read in blocks as the reader asks for them; standard input, which cannot
+    // be read at an offset, is read whole first.
+    wrp::InputFile file;
+    Bytes whole;
+    if (input == "-") {
+        auto bytes = wrp::readWholeFile(input);
+        if (!bytes.ok())
+            return fail(input + ": " + wrp::dosErrorText(bytes.error));
+        whole = std::move(bytes.value);
+    } else if (const dos::Error e = file.open(input)) {
+        return fail(input + ": " + wrp::dosErrorText(e));
+    }
+    wrp::BlockSource blocks(file.size(), kBlockSize, &file, &wrp::InputFile::fetch);
+    const wrp::ByteSource source = input == "-" ? wrp::memorySource(whole) : blocks.source();
+    // With -o the records go straight into the staged record file as they are read; it takes
+    // the output's place only when the whole worksheet was read.
+    host::StagedFile out;
+    const bool staged = !output.empty() && out.open(output);
     wrpdump::ReadResult result;
     if (output.empty())
-        result = wrpdump::readAll(bytes.value, asBytes(password));
+        result = wrpdump::readAll(source, asBytes(password));
     else
-        result.outcome = wrpdump::readToRecordFile(bytes.value, asBytes(password), info, records);
+        result.outcome = wrpdump::readToRecordFile(source, asBytes(password), result.file.info,
+                                                   wrpdump::ByteSink{&out, &toOutput});
     if (!result.ok()) {
         const std::string hint =
             result.outcome.status == wrp::ReadStatus::NeedsPassword ? " (give it with --password-file)" : "";
@@ -67,7 +89,7 @@ int dump(int argc, char** argv)
         console::write(wrpdump::listing(result.file));
         return 0;
     }
-    if (!host::writeFile(output, records))
+    if (!staged || !out.commit())
         return fail(output + ": cannot be written");
     return 0;
 }
