@@ -18,6 +18,8 @@ Byte byteAt(std::span<const Byte> d, std::size_t at)
 }
 std::uint16_t wordAt(std::span<const Byte> d, std::size_t at)
 {
+    if (at + 2 <= d.size())
+        return loadLE16(d.data() + at);
     return static_cast<std::uint16_t>(byteAt(d, at) | (byteAt(d, at + 1) << 8));
 }
 std::array<Byte, 8> valueAt(std::span<const Byte> d, std::size_t at)
@@ -378,13 +380,11 @@ void Compressor::codeCell(std::uint16_t type, std::span<const Byte> data, Output
         cellHeader(out, registers_, format, column, row);
         return;
     case 13:
-        recordCode(out, kIntegerCell);
-        cellHeader(out, registers_, format, column, row);
+        cellStart(out, registers_, kIntegerCell, format, column, row);
         integerField(out, wordAt(data, 5));
         return;
     default: {
-        recordCode(out, kNumberCell);
-        cellHeader(out, registers_, format, column, row);
+        cellStart(out, registers_, kNumberCell, format, column, row);
         const std::array<Byte, 8> value = valueAt(data, 5);
         packedNumber(out, value);
         return;
@@ -409,8 +409,7 @@ void Compressor::codeLabel(std::span<const Byte> data, OutputWriter& out)
             return;
         }
     }
-    recordCode(out, kLabelCell);
-    cellHeader(out, registers_, format, column, row);
+    cellStart(out, registers_, kLabelCell, format, column, row);
     const unsigned prefix = labelPrefixCode(byteAt(data, 5));
     out.bits(3, prefix);
     codeText(textAt(data, prefix == 4 ? 5 : 6), payload_);
@@ -436,8 +435,7 @@ void Compressor::codeFormula(std::span<const Byte> data, OutputWriter& out)
     if (match >= 0) {
         writeMatch(match, column, out);
     } else {
-        recordCode(out, kFormulaCell);
-        cellHeader(out, registers_, format, column, row);
+        cellStart(out, registers_, kFormulaCell, format, column, row);
         out.bits(1, index < 0 ? 1 : 0);
         if (index < 0) {
             integerField(out, lengthWord);

@@ -25,8 +25,7 @@ void InputBytes::resize(std::size_t n)
 namespace {
 
 // The bytes of a file into a Bytes or an InputBytes.
-template <typename Buffer>
-dos::Result<Buffer> readWhole(std::string_view name)
+template <typename Buffer> dos::Result<Buffer> readWhole(std::string_view name)
 {
     dos::Handle h = dos::stdIn;
     if (name != "-") {

@@ -1,6 +1,9 @@
 // Field writers of the record stream.
 #include "wrpcodec/RecordCodes.h"
 
+#include <bit>
+#include <cstring>
+
 namespace karsel::wrp {
 
 namespace {
@@ -15,7 +18,7 @@ struct Field {
     }
 };
 
-void columnBits(Field& f, CoderRegisters& regs, std::uint16_t column)
+[[gnu::always_inline]] inline void columnBits(Field& f, CoderRegisters& regs, std::uint16_t column)
 {
     const auto d = static_cast<std::uint16_t>(column - regs.column);
     if (column == 0)
@@ -29,7 +32,7 @@ void columnBits(Field& f, CoderRegisters& regs, std::uint16_t column)
     regs.column = column & 0xFF;
 }
 
-void rowBits(Field& f, CoderRegisters& regs, std::uint16_t row)
+[[gnu::always_inline]] inline void rowBits(Field& f, CoderRegisters& regs, std::uint16_t row)
 {
     if (row == regs.row)
         f.put(1, 0);
@@ -53,11 +56,12 @@ void rowField(OutputWriter& out, CoderRegisters& regs, std::uint16_t row)
     out.bits(f.length, f.value);
 }
 
-void cellHeader(OutputWriter& out, CoderRegisters& regs, Byte format, std::uint16_t column, std::uint16_t row)
+namespace {
+[[gnu::always_inline]] inline void headerBits(Field& f, CoderRegisters& regs, Byte format,
+                                              std::uint16_t column, std::uint16_t row)
 {
     if (row != regs.row)
         regs.format = regs.column = kRegisterReset;
-    Field f;
     if (format == regs.format)
         f.put(2, 0b00);
     else if (format == 0xFF)
@@ -67,6 +71,22 @@ void cellHeader(OutputWriter& out, CoderRegisters& regs, Byte format, std::uint1
     regs.format = format;
     columnBits(f, regs, column);
     rowBits(f, regs, row);
+}
+} // namespace
+
+void cellHeader(OutputWriter& out, CoderRegisters& regs, Byte format, std::uint16_t column, std::uint16_t row)
+{
+    Field f;
+    headerBits(f, regs, format, column, row);
+    out.bits(f.length, f.value);
+}
+
+void cellStart(OutputWriter& out, CoderRegisters& regs, unsigned code, Byte format, std::uint16_t column,
+               std::uint16_t row)
+{
+    Field f;
+    f.put(3, code);
+    headerBits(f, regs, format, column, row);
     out.bits(f.length, f.value);
 }
 
@@ -89,11 +109,13 @@ void packedText(OutputWriter& out, const Payload& p)
 }
 
 namespace {
+// The 8 little-endian bytes of a number as one word, in one load.
 std::uint64_t doubleBits(std::span<const Byte, 8> v)
 {
     std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits = (bits << 8) | v[static_cast<std::size_t>(i)];
+    std::memcpy(&bits, v.data(), 8);
+    if constexpr (std::endian::native == std::endian::big)
+        bits = __builtin_bswap64(bits);
     return bits;
 }
 std::uint32_t field(std::uint64_t bits, unsigned high, unsigned low)

@@ -49,6 +49,9 @@ void columnField(OutputWriter& out, CoderRegisters& regs, std::uint16_t column);
 void rowField(OutputWriter& out, CoderRegisters& regs, std::uint16_t row);
 void cellHeader(OutputWriter& out, CoderRegisters& regs, Byte format, std::uint16_t column,
                 std::uint16_t row);
+// recordCode() and cellHeader() in one write (at most 37 bits).
+void cellStart(OutputWriter& out, CoderRegisters& regs, unsigned code, Byte format, std::uint16_t column,
+               std::uint16_t row);
 void integerField(OutputWriter& out, std::uint16_t value);
 
 // Label prefix code of a label's first byte: 0 to 3 for \ ' " ^, else 4 (the byte is text).
