@@ -6,7 +6,6 @@
 #include <array>
 
 #include "menutool/SAMenuUI.h"
-#include "menutool/TextBlock.h"
 
 namespace karsel::menutool {
 namespace {
@@ -36,7 +35,7 @@ std::size_t MemoryTarget::readAt(std::uint32_t offset, std::span<Byte> out)
 
 SAMenuClone::SAMenuClone(SeedMenu& seed, MenuFileTarget& target, BuildProgress progress)
     : seed_(seed), target_(target), progress_(std::move(progress)), header_(seed.header()),
-      n0_(seed.baseMenuCount())
+      n0_(seed.baseMenuCount()), nameWidths_(0x10000, 0)
 {
 }
 
@@ -104,13 +103,12 @@ std::optional<std::uint16_t> SAMenuClone::storeString(std::span<const Byte> pack
         const Byte zero = 0;
         if (!target_.writeAt(offset, std::span<const Byte>(&zero, 1))) return std::nullopt;
     }
-    Bytes stored;
-    stored.reserve(packed.size() + 1);
-    stored.push_back(static_cast<Byte>(packed.size()));
-    stored.insert(stored.end(), packed.begin(), packed.end());
-    if (!target_.writeAt(offset + size, stored)) return std::nullopt;
+    const Byte length = static_cast<Byte>(packed.size());
+    if (!target_.writeAt(offset + size, std::span<const Byte>(&length, 1)) ||
+        !target_.writeAt(offset + size + 1, packed))
+        return std::nullopt;
     const std::uint16_t id = size;
-    size = static_cast<std::uint16_t>(size + stored.size());
+    size = static_cast<std::uint16_t>(size + 1 + packed.size());
     return id;
 }
 
@@ -123,12 +121,13 @@ bool SAMenuClone::storeStrings(MenuTable& menus, const StringPool& pool, StringG
     for (std::size_t i = 0; i < menu.pickCount && i < kMaxPicks; ++i) {
         PickEntry& pick = menu.picks[i];
         std::uint16_t& handle = group == StringGroup::Names ? pick.name : pick.description;
-        const std::span<const Byte> packed = pool.fetch(handle);
-        const std::optional<std::uint16_t> id = storeString(packed, group);
+        const std::uint16_t pooled = handle;
+        const std::optional<std::uint16_t> id = storeString(pool.fetch(pooled), group);
         if (!id) return false;
         handle = *id;
-        if (group == StringGroup::Names && *id != 0)
-            nameLengths_[*id] = decompressText(packed, kNameWidthLimit).size();
+        if (group == StringGroup::Names && *id != 0) {
+            nameWidths_[*id] = static_cast<std::uint8_t>(std::min(pool.length(pooled), kNameWidthLimit));
+        }
         if (pick.submenu != kNone && !storeStrings(menus, pool, group, pick.submenu, depth + 1)) return false;
     }
     return true;
@@ -159,8 +158,7 @@ bool SAMenuClone::prepareMenus()
 // the empty name (with no names stored the group offset is 0, the container header).
 std::size_t SAMenuClone::nameWidth(std::uint16_t nameId) const
 {
-    const auto it = nameLengths_.find(nameId);
-    return it == nameLengths_.end() ? 0 : it->second;
+    return nameId < nameWidths_.size() ? nameWidths_[nameId] : 0;
 }
 
 // The first pick and the template byte of the sentence's template menu, looked up once per key.

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "base/Bytes.h"
 #include "menutool/KSMStrings.h"
@@ -94,7 +95,7 @@ private:
     BuildProgress progress_;
     MenuFileHeader header_;
     std::uint16_t n0_;
-    std::map<std::uint16_t, std::size_t> nameLengths_;                // name id -> characters
+    std::vector<std::uint8_t> nameWidths_;  // characters (at most 80), by name id
     std::map<std::uint16_t, std::optional<LoadedMenu>> templates_;  // sentence key -> template
 };
 
