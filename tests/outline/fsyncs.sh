@@ -3,19 +3,8 @@
 # to the disk once before it takes its place, and its job file, which it reads back and removes,
 # not at all: three fsyncs for one typeface. Needs strace (skipped without it).
 set -euo pipefail
-BIN="$KARSEL_BUILD_DIR/bin"
-CASE="$KARSEL_SOURCE_DIR/tests/cases/outline/empty-stem-line"
 command -v strace > /dev/null || { echo "no strace: skipped"; exit 77; }
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-cd "$WORK"
-mkdir gdrive karsel
-cp "$CASE/DELTA.GCO" "$CASE/DELTA.TDF" gdrive/
-cp "$CASE/fonts.fnx" karsel/
-printf '\x1a' > karsel/OUTLINST.DAT
-cp "$CASE/ssascii.fnx" .
-chmod -R u+w .
+source "$KARSEL_SOURCE_DIR/tests/outline/fixture.sh"
 strace -f -e trace=fsync,fdatasync,rename -o trace.txt true || { echo "strace cannot trace here: skipped"; exit 77; }
 printf 'Delta\n' | KARSEL_DRIVE_G="$WORK/gdrive" strace -f -e trace=fsync,fdatasync,rename -o trace.txt \
     "$BIN/outlinst" "g:,ascii,$WORK/karsel" > screen.txt 2>&1 || true
