@@ -28,7 +28,7 @@ std::optional<std::uint16_t> StringPool::store(std::string_view text)
     area_[handle] = static_cast<Byte>(size);
     std::copy_n(packed.begin(), size, area_.begin() + static_cast<std::ptrdiff_t>(handle + 1));
     top_ += size + 1;
-    lengths_[handle] = static_cast<std::uint16_t>(characters);
+    lengths_[handle] = static_cast<Byte>(characters);  // the text was cut to 255 characters
     return static_cast<std::uint16_t>(handle);
 }
 

@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/Bytes.h"
 
@@ -42,7 +41,7 @@ public:
 private:
     Bytes area_;  // index 0 unused so that positions are the indexes
     std::size_t top_ = 1;
-    std::vector<std::uint16_t> lengths_;  // characters, by handle
+    Bytes lengths_;  // characters (a stored text has at most 255), by handle
 };
 
 }  // namespace karsel::menutool

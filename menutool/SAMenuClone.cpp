@@ -35,7 +35,7 @@ std::size_t MemoryTarget::readAt(std::uint32_t offset, std::span<Byte> out)
 
 SAMenuClone::SAMenuClone(SeedMenu& seed, MenuFileTarget& target, BuildProgress progress)
     : seed_(seed), target_(target), progress_(std::move(progress)), header_(seed.header()),
-      n0_(seed.baseMenuCount()), nameWidths_(0x10000, 0)
+      n0_(seed.baseMenuCount())
 {
 }
 
@@ -125,8 +125,11 @@ bool SAMenuClone::storeStrings(MenuTable& menus, const StringPool& pool, StringG
         const std::optional<std::uint16_t> id = storeString(pool.fetch(pooled), group);
         if (!id) return false;
         handle = *id;
-        if (group == StringGroup::Names && *id != 0) {
-            nameWidths_[*id] = static_cast<std::uint8_t>(std::min(pool.length(pooled), kNameWidthLimit));
+        // The menu's width comes from its names' lengths; a pick whose name id is 0 has the
+        // empty name (with no stored names the group offset is 0, the container header).
+        if (group == StringGroup::Names) {
+            const std::size_t width = *id == 0 ? 0 : std::min(pool.length(pooled), kNameWidthLimit);
+            nameWidths_[m][i] = static_cast<std::uint8_t>(width);
         }
         if (pick.submenu != kNone && !storeStrings(menus, pool, group, pick.submenu, depth + 1)) return false;
     }
@@ -152,13 +155,6 @@ bool SAMenuClone::prepareMenus()
     entry.pickAreaSize = 0;
     const Bytes zeros(directorySize, 0);
     return target_.writeAt(entry.menuDirOffset, zeros);
-}
-
-// The length of a stored name, at most 80 characters, from the bytes written for it. Id 0 is
-// the empty name (with no names stored the group offset is 0, the container header).
-std::size_t SAMenuClone::nameWidth(std::uint16_t nameId) const
-{
-    return nameId < nameWidths_.size() ? nameWidths_[nameId] : 0;
 }
 
 // The first pick and the template byte of the sentence's template menu, looked up once per key.
@@ -228,7 +224,7 @@ bool SAMenuClone::writeMenu(const MenuTable& menus, std::uint16_t m, unsigned de
     std::size_t width = 0;
     Bytes picks;
     for (std::size_t i = 0; i < count; ++i) {
-        width = std::max(width, nameWidth(menu.picks[i].name));
+        width = std::max<std::size_t>(width, nameWidths_[m][i]);
         const Bytes encoded = encodePickRec(pickRecord(menu.picks[i], rec));
         picks.insert(picks.end(), encoded.begin(), encoded.end());
     }
