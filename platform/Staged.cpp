@@ -104,6 +104,7 @@ int createStagedFile(const std::string& target, StagedFile& out)
     if (e) return e;
     if (copyMode) (void)fchmod(fd, st.st_mode & 0777);
     out.fd = fd;
+    pending().paths.insert(out.path);
     return 0;
 }
 
@@ -119,8 +120,12 @@ void discardStagedFile(StagedFile& file)
 {
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
-    if (!file.path.empty()) ::unlink(file.path.c_str());
+    if (file.path.empty()) return;
+    ::unlink(file.path.c_str());
+    pending().paths.erase(file.path);
 }
+
+void stagedFileCommitted(const std::string& path) { pending().paths.erase(path); }
 
 } // namespace detail
 
@@ -155,7 +160,6 @@ Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attribute
     out.fd_ = file.fd;
     out.target_ = path;
     out.staged_ = std::move(file.path);
-    pending().paths.insert(out.staged_);
     return {std::move(out), err::none};
 }
 
