@@ -7,6 +7,7 @@
 #include "wrpcodec/OutputWriter.h"
 
 #include <array>
+#include <cassert>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -54,12 +55,14 @@ class FieldGroup {
     FieldGroup(const FieldGroup&) = delete;
     FieldGroup& operator=(const FieldGroup&) = delete;
 
-    // Appends the n (1 to 48) low bits of value, highest first.
+    // Appends n (1 to 48) bits, highest first; value holds exactly n bits (the field writers
+    // build each field to its width).
     [[gnu::always_inline]] void bits(unsigned n, std::uint64_t value)
     {
+        assert(n >= 1 && n <= kMaxGroup && (value >> n) == 0);
         if (length_ + n > kMaxGroup)
             flush();
-        value_ = (value_ << n) | (value & ((std::uint64_t{1} << n) - 1));
+        value_ = (value_ << n) | value;
         length_ += n;
     }
     [[gnu::always_inline]] void byteString(std::span<const Byte> bytes)
@@ -86,55 +89,92 @@ template <class Sink> [[gnu::always_inline]] inline void recordCode(Sink& out, u
     out.bits(3, code);
 }
 
+// A field's bits as they are built, so that a whole cell header reaches the sink in one write.
+struct BitField {
+    std::uint64_t value = 0;
+    unsigned length = 0;
+    [[gnu::always_inline]] void put(unsigned n, std::uint64_t v)
+    {
+        value = (value << n) | v;
+        length += n;
+    }
+};
+
 // The column field's bits, tested in this order: 00 column 0; 01 the register plus 1; 10 and
 // two bits for a step of 2 to 5; else 11 and the low 8 bits. The register takes the low 8 bits.
-template <class Sink> [[gnu::always_inline]] inline void columnField(Sink& out, CoderRegisters& regs, std::uint16_t column)
+[[gnu::always_inline]] inline void columnBits(BitField& f, CoderRegisters& regs, std::uint16_t column)
 {
     const auto d = static_cast<std::uint16_t>(column - regs.column);
     if (column == 0)
-        out.bits(2, 0b00);
+        f.put(2, 0b00);
     else if (d == 1)
-        out.bits(2, 0b01);
+        f.put(2, 0b01);
     else if (d >= 2 && d <= 5)
-        out.bits(4, 0b1000u | (d - 2u));
+        f.put(4, 0b1000u | (d - 2u));
     else
-        out.bits(10, 0b1100000000u | (column & 0xFFu));
+        f.put(10, 0b1100000000u | (column & 0xFFu));
     regs.column = column & 0xFF;
 }
 
 // 0 for the row of the register, else 1 and the row's low 13 bits.
-template <class Sink> [[gnu::always_inline]] inline void rowField(Sink& out, CoderRegisters& regs, std::uint16_t row)
+[[gnu::always_inline]] inline void rowBits(BitField& f, CoderRegisters& regs, std::uint16_t row)
 {
     if (row == regs.row)
-        out.bits(1, 0);
+        f.put(1, 0);
     else
-        out.bits(14, 0x2000u | (row & 0x1FFFu));
+        f.put(14, 0x2000u | (row & 0x1FFFu));
     regs.row = row;
 }
 
 // Format, column and row fields; a new row first sets the format and column registers back.
-template <class Sink> [[gnu::always_inline]] inline
-void cellHeader(Sink& out, CoderRegisters& regs, Byte format, std::uint16_t column, std::uint16_t row)
+[[gnu::always_inline]] inline void headerBits(BitField& f, CoderRegisters& regs, Byte format,
+                                              std::uint16_t column, std::uint16_t row)
 {
     if (row != regs.row)
         regs.format = regs.column = kRegisterReset;
     if (format == regs.format)
-        out.bits(2, 0b00);
+        f.put(2, 0b00);
     else if (format == 0xFF)
-        out.bits(2, 0b10);
+        f.put(2, 0b10);
     else
-        out.bits(10, 0b1100000000u | format);
+        f.put(10, 0b1100000000u | format);
     regs.format = format;
-    columnField(out, regs, column);
-    rowField(out, regs, row);
+    columnBits(f, regs, column);
+    rowBits(f, regs, row);
 }
 
-// recordCode() and cellHeader().
-template <class Sink> [[gnu::always_inline]] inline
-void cellStart(Sink& out, CoderRegisters& regs, unsigned code, Byte format, std::uint16_t column, std::uint16_t row)
+template <class Sink> [[gnu::always_inline]] inline void columnField(Sink& out, CoderRegisters& regs, std::uint16_t column)
 {
-    recordCode(out, code);
-    cellHeader(out, regs, format, column, row);
+    BitField f;
+    columnBits(f, regs, column);
+    out.bits(f.length, f.value);
+}
+
+template <class Sink> [[gnu::always_inline]] inline void rowField(Sink& out, CoderRegisters& regs, std::uint16_t row)
+{
+    BitField f;
+    rowBits(f, regs, row);
+    out.bits(f.length, f.value);
+}
+
+template <class Sink>
+[[gnu::always_inline]] inline void cellHeader(Sink& out, CoderRegisters& regs, Byte format, std::uint16_t column,
+                                              std::uint16_t row)
+{
+    BitField f;
+    headerBits(f, regs, format, column, row);
+    out.bits(f.length, f.value);
+}
+
+// recordCode() and cellHeader() in one write (at most 37 bits).
+template <class Sink>
+[[gnu::always_inline]] inline void cellStart(Sink& out, CoderRegisters& regs, unsigned code, Byte format,
+                                             std::uint16_t column, std::uint16_t row)
+{
+    BitField f;
+    f.put(3, code);
+    headerBits(f, regs, format, column, row);
+    out.bits(f.length, f.value);
 }
 
 template <class Sink> [[gnu::always_inline]] inline void integerField(Sink& out, std::uint16_t value)
@@ -174,7 +214,7 @@ template <class Sink> [[gnu::always_inline]] inline void packedText(Sink& out, c
 {
     const unsigned count = payloadByteCount(p.bitCount);
     const unsigned lastBits = p.bitCount % 8;
-    out.bits(11, (count << 3) | lastBits);
+    out.bits(11, ((count & 0xFF) << 3) | lastBits); // a payload never has 256 bytes
     out.byteString(std::span<const Byte>(p.bytes.data(), count - 1));
     if (lastBits != 0)
         out.bits(lastBits, p.bytes[count - 1] >> (8 - lastBits));
