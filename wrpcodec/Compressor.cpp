@@ -33,20 +33,6 @@ std::uint16_t wordAt(std::span<const Byte> d, std::size_t at)
         v[i] = byteAt(d, at + i);
     return v;
 }
-// Whether n bytes at a and b are the same; a number's 8 value bytes and the 2 of an integer or
-// a formula index in one comparison.
-bool sameBytes(const Byte* a, const Byte* b, std::size_t n)
-{
-    if (n == 8) {
-        std::uint64_t x = 0, y = 0;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        return x == y;
-    }
-    if (n == 2)
-        return loadLE16(a) == loadLE16(b);
-    return std::memcmp(a, b, n) == 0;
-}
 // Copies n bytes; a number's 8 value bytes in one store.
 void copyBytes(Byte* to, const Byte* from, std::size_t n)
 {
@@ -244,16 +230,23 @@ inline void CellHistory::track(std::uint16_t row, std::uint16_t column)
 
 inline bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell, std::uint64_t entryHead) const
 {
-    // None (0x7FFF) lies past every ring, so the one test refuses it too.
-    if (std::size_t{place} + 5 > ringSize_)
-        return false;
-    const Byte* e = pool_.at(ring_ + place);
-    if ((loadLE32(e) | (std::uint64_t{e[4]} << 32)) != entryHead)
-        return false;
+    // The entry's head holds its length, so an entry that does not fit the ring with the cell's
+    // length cannot be equal; none (0x7FFF) lies past every ring.
     const std::size_t length = cell.value.size();
     if (std::size_t{place} + 5 + length > ringSize_)
         return false;
-    return sameBytes(e + 5, cell.value.data(), length);
+    const Byte* e = pool_.at(ring_ + place);
+    const std::uint64_t headDifference = (loadLE32(e) | (std::uint64_t{e[4]} << 32)) ^ entryHead;
+    // Numbers, integers and formula indexes: head and value in one test.
+    if (length == 8) {
+        std::uint64_t stored = 0, value = 0;
+        std::memcpy(&stored, e + 5, 8);
+        std::memcpy(&value, cell.value.data(), 8);
+        return (headDifference | (stored ^ value)) == 0;
+    }
+    if (length == 2)
+        return (headDifference | (loadLE16(e + 5) ^ loadLE16(cell.value.data()))) == 0;
+    return headDifference == 0 && std::memcmp(e + 5, cell.value.data(), length) == 0;
 }
 
 inline void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
