@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,19 @@ TEST(HostFiles, AStagedFileTakesWritesAsTheyComeAndReplacesTheTargetOnlyAtCommit
     EXPECT_FALSE(out.commit());
     EXPECT_FALSE(out.open(t.path("missing/out.rec")));
     EXPECT_EQ(t.get("out.rec"), "old output");
+}
+
+TEST(HostFiles, AnExitInTheMiddleOfAnOutputLeavesTheOldFileAndNoStagedFile)
+{
+    TestFolder t;
+    t.put("out.rec", "old output");
+    EXPECT_TRUE(karsel::testing::exitsInTheMiddle([&t] {
+        alignas(StagedFile) static unsigned char storage[sizeof(StagedFile)];
+        auto* out = new (storage) StagedFile;
+        return out->open(t.path("out.rec")) && out->write(Bytes(100000, 'n')) && namesIn(t.root()).size() == 2;
+    }));
+    EXPECT_EQ(t.get("out.rec"), "old output");
+    EXPECT_EQ(namesIn(t.root()), std::vector<std::string>{"out.rec"});
 }
 
 TEST(HostFiles, ReportsWhatCannotBeDone)

@@ -104,6 +104,7 @@ int createStagedFile(const std::string& target, StagedFile& out)
     if (e) return e;
     if (copyMode) (void)fchmod(fd, st.st_mode & 0777);
     out.fd = fd;
+    pending().paths.insert(out.path);
     return 0;
 }
 
@@ -119,8 +120,12 @@ void discardStagedFile(StagedFile& file)
 {
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
-    if (!file.path.empty()) ::unlink(file.path.c_str());
+    if (file.path.empty()) return;
+    ::unlink(file.path.c_str());
+    pending().paths.erase(file.path);
 }
+
+void stagedFileCommitted(const std::string& path) { pending().paths.erase(path); }
 
 } // namespace detail
 
@@ -155,7 +160,6 @@ Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attribute
     out.fd_ = file.fd;
     out.target_ = path;
     out.staged_ = std::move(file.path);
-    pending().paths.insert(out.staged_);
     return {std::move(out), err::none};
 }
 
@@ -186,9 +190,14 @@ void StagedOutput::closeHandle(Error* result)
     if (result && !*result) *result = e;
 }
 
-Error StagedOutput::flush()
+Error StagedOutput::flush(Durability durability)
 {
     if (auto* rule = fault::hit(fault::Op::commit, target_)) return faultError(*rule, err::generalFailure);
+    if (durability == Durability::workFile) {
+        const int e = ::close(fd_) == 0 ? 0 : errno;
+        fd_ = -1;
+        return e ? fromErrno(e) : err::none;
+    }
     StagedFile file{fd_, staged_};
     const int e = syncAndClose(file);
     fd_ = file.fd;
@@ -215,10 +224,10 @@ void StagedOutput::abandon()
     staged_.clear();
 }
 
-Error StagedOutput::commit()
+Error StagedOutput::commit(Durability durability)
 {
     StagedOutput* one = this;
-    return commitTogether(std::span<StagedOutput* const>(&one, 1));
+    return commitTogether(std::span<StagedOutput* const>(&one, 1), durability);
 }
 
 namespace {
@@ -263,14 +272,14 @@ void undoRenames(std::span<StagedOutput* const> outputs, std::vector<std::string
 
 } // namespace
 
-Error commitTogether(std::span<StagedOutput* const> outputs)
+Error commitTogether(std::span<StagedOutput* const> outputs, Durability durability)
 {
     Error result = err::none;
     for (StagedOutput* o : outputs)
         if (!o->active()) result = err::invalidHandle;
     for (StagedOutput* o : outputs) o->closeHandle(&result);
     for (StagedOutput* o : outputs)
-        if (!result) result = o->flush();
+        if (!result) result = o->flush(durability);
     std::vector<std::string> kept;
     if (!result && outputs.size() > 1) result = keepOldTargets(outputs, kept);
     std::size_t renamed = 0;
@@ -289,12 +298,12 @@ Error commitTogether(std::span<StagedOutput* const> outputs)
     return result;
 }
 
-Error writeStaged(std::string_view target, std::span<const std::uint8_t> bytes)
+Error writeStaged(std::string_view target, std::span<const std::uint8_t> bytes, Durability durability)
 {
     auto out = stageOutput(target);
     if (!out.ok()) return out.error;
     if (Error e = writeFully(out.value.handle(), bytes)) return e;
-    return out.value.commit();
+    return out.value.commit(durability);
 }
 
 bool sameHostFile(std::string_view a, std::string_view b)

@@ -133,6 +133,28 @@ TEST(StagedOutput, LinksAreReplacedNeverWrittenThrough)
     for (const std::string& p : planted) EXPECT_TRUE(fs::is_symlink(p));
 }
 
+TEST(StagedOutput, AWorkFileIsReplacedLikeAnOutputButNotSynced)
+{
+    // Only the fsync is left out: a link at its name is replaced, a failed commit leaves the
+    // old file, and no staged file stays behind either way.
+    TestFolder t;
+    t.put("outside/victim", "VICTIM");
+    t.put("in/x");
+    fs::create_symlink(t.path("outside/victim"), t.path("in/JOB.TMP"));
+    ASSERT_EQ(writeStaged("C:\\IN\\JOB.TMP", bytesOf("job 1"), Durability::workFile), err::none);
+    EXPECT_FALSE(fs::is_symlink(t.path("in/JOB.TMP")));
+    EXPECT_EQ(t.get("in/JOB.TMP"), "job 1");
+    EXPECT_EQ(t.get("outside/victim"), "VICTIM");
+    for (const char* rule : {"commit:1@JOB.TMP", "rename:1@JOB.TMP"}) {
+        SCOPED_TRACE(rule);
+        faults(rule);
+        EXPECT_NE(writeStaged("C:\\IN\\JOB.TMP", bytesOf("job 2"), Durability::workFile), err::none);
+        fault::clear();
+        EXPECT_EQ(t.get("in/JOB.TMP"), "job 1");
+        EXPECT_EQ(namesIn(t, "in"), (std::vector<std::string>{"JOB.TMP", "x"}));
+    }
+}
+
 TEST(StagedOutput, TargetsThatCannotBeReplaced)
 {
     TestFolder t;
@@ -263,19 +285,12 @@ TEST(StagedOutput, AnExitRemovesWhatIsStillStaged)
 {
     TestFolder t;
     t.put("OLD.DAT", "old");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A stop from anywhere: the output object is never destroyed (it lives in static storage
-        // that no destructor runs over).
+    EXPECT_TRUE(karsel::testing::exitsInTheMiddle([] {
         alignas(StagedOutput) static unsigned char storage[sizeof(StagedOutput)];
         auto* out = new (storage) StagedOutput(std::move(stageOutput("OLD.DAT").value));
         (void)writeFully(out->handle(), bytesOf("half"));
-        std::exit(out->active() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return out->active();
+    }));
     EXPECT_EQ(t.get("OLD.DAT"), "old");
     EXPECT_EQ(namesIn(t), std::vector<std::string>{"OLD.DAT"});
 }

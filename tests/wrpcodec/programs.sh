@@ -86,6 +86,33 @@ done
 echo keep > old.wrp
 "$BIN/wrpsave" past.rec old.wrp 2> /dev/null
 [ "$(cat old.wrp)" = keep ] || fail "existing output changed"
+# A named record file is read in blocks, standard input whole: both make the same worksheet,
+# and a fault far past the first block is found at its offset either way.
+"$BIN/mkrecords" --generate 30000 --seed 4 long.rec || fail "generate long"
+{ cat long.rec; printf '\x0d\x00\x07'; } > longcut.rec
+longsize=$(stat -c %s long.rec)
+for pw in "" "--password-file pw.txt"; do
+    "$BIN/wrpsave" $pw long.rec NAMED.WRP && "$BIN/wrpsave" $pw - PIPED.WRP < long.rec || fail "wrpsave long $pw"
+    cmp -s NAMED.WRP PIPED.WRP || fail "standard input makes another worksheet ($pw)"
+done
+for from in named piped; do
+    if [ $from = named ]; then "$BIN/wrpsave" longcut.rec CUT.WRP 2> err.txt; else "$BIN/wrpsave" - CUT.WRP < longcut.rec 2> err.txt; fi
+    rc=$?
+    [ $rc -eq 2 ] || fail "cut long file ($from): status $rc"
+    grep -q "byte offset $longsize: truncated record head" err.txt || fail "cut long file ($from): $(cat err.txt)"
+    [ -e CUT.WRP ] && fail "cut long file ($from): output made"
+done
+# A read that ends early, while checking (the 1st read) or while saving (the 3rd, after the
+# check's two): status 2, the old output whole, no staged file.
+for n in 1 3; do
+    echo keep > OLD.WRP
+    KARSEL_FAULT="read:$n=0@sheet.rec" "$BIN/wrpsave" sheet.rec OLD.WRP 2> err.txt
+    rc=$?
+    [ $rc -eq 2 ] || fail "read $n cut short: status $rc"
+    grep -q "sheet.rec: read fault" err.txt || fail "read $n cut short: $(cat err.txt)"
+    [ "$(cat OLD.WRP)" = keep ] || fail "read $n cut short: the old output changed"
+    ls | grep -q 'karsel-staged' && fail "read $n cut short: a staged file was left"
+done
 printf '0123456789ABCDEF\n' > longpw.txt
 "$BIN/wrpsave" --password-file longpw.txt example.rec pw.wrp 2> /dev/null
 [ $? -eq 2 ] || fail "long password not refused"
@@ -186,6 +213,26 @@ grep -qx "wrpdump: no/such/folder.rec: cannot be written" err.txt || fail "-o un
 "$BIN/wrpdump" -o old.rec ROUNDNO.WRP && cmp -s sheet.rec old.rec || fail "-o over an old output"
 "$BIN/wrpdump" -o stdin.rec - < ROUNDNO.WRP && cmp -s sheet.rec stdin.rec || fail "-o from standard input"
 ls | grep -q 'karsel-staged' && fail "a staged file was left: $(ls | grep karsel-staged)"
+
+# --- Ctrl-C in the middle of wrpdump -o: it stops (status 130), the old output is whole and no
+# staged file is left. The signal goes once the staged file is there.
+"$BIN/mkrecords" --generate 300000 --seed 8 stop.rec && "$BIN/wrpsave" stop.rec STOP.WRP || fail "stop: fixture"
+printf 'old output' > stopped.rec
+"$BIN/wrpdump" -o stopped.rec STOP.WRP 2> err.txt &
+pid=$!
+shopt -s nullglob
+for ((i = 0; i < 1000000; i++)); do
+    staged=(*karsel-staged*)
+    ((${#staged[@]})) && break
+done
+shopt -u nullglob
+kill -INT $pid 2> /dev/null
+wait $pid
+rc=$?
+[ $rc -eq 130 ] || fail "Ctrl-C: status $rc ($(cat err.txt))"
+grep -qx "wrpdump: stopped; nothing was written" err.txt || fail "Ctrl-C: message $(cat err.txt)"
+[ "$(cat stopped.rec)" = "old output" ] || fail "Ctrl-C: the old output changed"
+ls | grep -q 'karsel-staged' && fail "Ctrl-C: a staged file was left: $(ls | grep karsel-staged)"
 
 for prog in wrpdump mkrecords wrpsave; do
     "$BIN/$prog" --help > /dev/null 2>&1 || fail "$prog --help"
