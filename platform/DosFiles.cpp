@@ -547,10 +547,11 @@ Result<Handle> create(std::string_view name, std::uint8_t attributes)
     if (auto* rule = fault::hit(fault::Op::create, h.value.path)) return {0, faultError(*rule, err::accessDenied)};
     if (h.value.isDirectory || (h.value.exists && readOnlyMode(h.value.path))) return {0, err::accessDenied};
     h.value.path = newFilePath(h.value);
-    forgetFolders(h.value.path);
+    beforeChange(h.value.path);
     // Emptied only after the sharing check, so a file that another program holds stays whole.
     auto r = openResolved(h.value, p.value.drive, access::readWrite, O_RDWR | O_CREAT);
     if (!r.ok()) return r;
+    afterChange(h.value.path, true);
     OpenFile& f = table()[r.value];
     if (!f.device && ftruncate(f.fd, 0) != 0) {
         Error e = fromErrno(errno);
@@ -581,11 +582,12 @@ Result<UniqueFile> createUnique(std::string_view directory, std::uint8_t attribu
             seed /= 36;
             seed += counter * 31u;
         }
-        HostName target{(h.value.path == "/" ? "" : h.value.path) + "/" + made, false, false};
-        forgetFolders(target.path);
+        HostName target{(h.value.path == "/" ? "" : h.value.path) + "/" + made, false, false, false};
+        beforeChange(target.path);
         auto r = openResolved(target, p.value.drive, access::readWrite, O_RDWR | O_CREAT | O_EXCL);
         if (r.error == err::accessDenied) continue;  // the name exists: try another
         if (!r.ok()) return {{}, r.error};
+        afterChange(target.path, true);
         if (attributes & attr::readOnly) fchmod(table()[r.value].fd, 0444);
         ParsedName full = p.value;
         full.parts.push_back(made);
@@ -782,8 +784,10 @@ Error remove(std::string_view name)
     if (auto* rule = fault::hit(fault::Op::remove, h.value.path)) return faultError(*rule, err::accessDenied);
     if (!h.value.exists) return err::fileNotFound;
     if (h.value.isDirectory || readOnlyMode(h.value.path)) return err::accessDenied;
-    forgetFolders(h.value.path);
-    return unlink(h.value.path.c_str()) == 0 ? err::none : fromErrno(errno);
+    beforeChange(h.value.path);
+    if (unlink(h.value.path.c_str()) != 0) return fromErrno(errno);
+    afterChange(h.value.path, false);
+    return err::none;
 }
 
 Error rename(std::string_view from, std::string_view to)
@@ -802,11 +806,14 @@ Error rename(std::string_view from, std::string_view to)
     if (!hb.ok()) return hb.error;
     if (hb.value.exists || b.value.parts.empty()) return err::accessDenied;
     const std::string newPath = newFilePath(hb.value);
-    forgetFolders(ha.value.path);
-    forgetFolders(newPath);
-    if (renameat2(AT_FDCWD, ha.value.path.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) return err::none;
-    if (errno != EINVAL) return fromErrno(errno);
-    return ::rename(ha.value.path.c_str(), newPath.c_str()) == 0 ? err::none : fromErrno(errno);
+    beforeChange(ha.value.path);
+    beforeChange(newPath);
+    const bool moved = renameat2(AT_FDCWD, ha.value.path.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0 ||
+                       (errno == EINVAL && ::rename(ha.value.path.c_str(), newPath.c_str()) == 0);
+    if (!moved) return fromErrno(errno);
+    afterChange(ha.value.path, false);
+    afterChange(newPath, true);
+    return err::none;
 }
 
 Result<std::uint8_t> getAttributes(std::string_view name)

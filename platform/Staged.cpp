@@ -30,6 +30,13 @@ std::string stagedName(std::string_view targetName, unsigned serial)
 }
 
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
+// Removes a file this layer made, telling the name layer.
+void removeEntry(const std::string& path)
+{
+    beforeChange(path);
+    if (::unlink(path.c_str()) == 0) afterChange(path, false);
+}
 std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // Makes a new entry in target's folder under a fresh staged name with make(path), which answers
@@ -39,7 +46,9 @@ template <class Make> int freshStagedEntry(const std::string& target, std::strin
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         path = folderOf(target) + stagedName(nameOf(target), ++serial);
+        beforeChange(path);
         const int e = make(path);
+        if (e == 0) afterChange(path, true);
         if (e != EEXIST) return e;
     }
     return EEXIST;
@@ -84,8 +93,11 @@ Error renameOver(const std::string& staged, const std::string& target)
 {
     if (auto* rule = fault::hit(fault::Op::rename, target)) return faultError(*rule, err::accessDenied);
     if (Error e = replaceable(target)) return e;
-    forgetFolders(target);
-    return ::rename(staged.c_str(), target.c_str()) == 0 ? err::none : fromErrno(errno);
+    beforeChange(target);
+    if (::rename(staged.c_str(), target.c_str()) != 0) return fromErrno(errno);
+    afterChange(staged, false);
+    afterChange(target, true);
+    return err::none;
 }
 
 } // namespace
@@ -119,7 +131,7 @@ void discardStagedFile(StagedFile& file)
 {
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
-    if (!file.path.empty()) ::unlink(file.path.c_str());
+    if (!file.path.empty()) removeEntry(file.path);
 }
 
 } // namespace detail
@@ -135,7 +147,6 @@ Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attribute
     if (h.value.isDirectory) return {{}, err::accessDenied};
     const std::string path = newFilePath(h.value);
     if (Error e = replaceable(path)) return {{}, e};
-    forgetFolders(path);
     StagedFile file;
     if (int e = createStagedFile(path, file)) return {{}, fromErrno(e)};
     if (attributes & attr::readOnly) {
@@ -186,8 +197,13 @@ void StagedOutput::closeHandle(Error* result)
     if (result && !*result) *result = e;
 }
 
-Error StagedOutput::flush()
+Error StagedOutput::flush(Sync sync)
 {
+    if (sync == Sync::none) {
+        const int e = ::close(fd_) == 0 ? 0 : errno;
+        fd_ = -1;
+        return e ? fromErrno(e) : err::none;
+    }
     if (auto* rule = fault::hit(fault::Op::commit, target_)) return faultError(*rule, err::generalFailure);
     StagedFile file{fd_, staged_};
     const int e = syncAndClose(file);
@@ -209,16 +225,16 @@ void StagedOutput::abandon()
     fd_ = -1;
     // A removal that the hook fails leaves the staged file, as a real failure would; no program
     // takes it for one of its files.
-    if (!fault::hit(fault::Op::remove, target_)) ::unlink(staged_.c_str());
+    if (!fault::hit(fault::Op::remove, target_)) removeEntry(staged_);
     release();
     pending().paths.erase(staged_);
     staged_.clear();
 }
 
-Error StagedOutput::commit()
+Error StagedOutput::commit(Sync sync)
 {
     StagedOutput* one = this;
-    return commitTogether(std::span<StagedOutput* const>(&one, 1));
+    return commitTogether(std::span<StagedOutput* const>(&one, 1), sync);
 }
 
 namespace {
@@ -245,7 +261,7 @@ Error keepOldTargets(std::span<StagedOutput* const> outputs, std::vector<std::st
 void removeKept(const std::vector<std::string>& kept)
 {
     for (const std::string& k : kept)
-        if (!k.empty()) ::unlink(k.c_str());
+        if (!k.empty()) removeEntry(k);
 }
 
 // Puts back the targets of the first `count` outputs, which their renames have replaced.
@@ -263,14 +279,14 @@ void undoRenames(std::span<StagedOutput* const> outputs, std::vector<std::string
 
 } // namespace
 
-Error commitTogether(std::span<StagedOutput* const> outputs)
+Error commitTogether(std::span<StagedOutput* const> outputs, StagedOutput::Sync sync)
 {
     Error result = err::none;
     for (StagedOutput* o : outputs)
         if (!o->active()) result = err::invalidHandle;
     for (StagedOutput* o : outputs) o->closeHandle(&result);
     for (StagedOutput* o : outputs)
-        if (!result) result = o->flush();
+        if (!result) result = o->flush(sync);
     std::vector<std::string> kept;
     if (!result && outputs.size() > 1) result = keepOldTargets(outputs, kept);
     std::size_t renamed = 0;

@@ -23,6 +23,11 @@ namespace karsel::dos {
 // delete) under the target's name, so a rule "write:2@NEW.MU" means the new NEW.MU.
 class StagedOutput {
 public:
+    // How a commit treats the disk: an output that is kept is written through to it first (one
+    // fsync); a working file that the program removes again later in the run is only renamed,
+    // which still puts it in place whole against a kill or a failure.
+    enum class Sync : std::uint8_t { toDisk, none };
+
     StagedOutput() = default;
     StagedOutput(StagedOutput&& other) noexcept;
     StagedOutput& operator=(StagedOutput&& other) noexcept;
@@ -37,18 +42,18 @@ public:
     [[nodiscard]] const std::string& target() const { return target_; }
     [[nodiscard]] const std::string& stagedPath() const { return staged_; }
 
-    // Closes the handle if the writer has not, writes the file through to the disk (one fsync)
-    // and renames it over the target: the target's directory entry is replaced, never what a
-    // link there points to. On any failure the staged file is removed and the target is as it
-    // was. 6 when nothing is staged.
-    [[nodiscard]] Error commit();
+    // Closes the handle if the writer has not, writes the file through to the disk (one fsync;
+    // none for Sync::none) and renames it over the target: the target's directory entry is
+    // replaced, never what a link there points to. On any failure the staged file is removed and
+    // the target is as it was. 6 when nothing is staged.
+    [[nodiscard]] Error commit(Sync sync = Sync::toDisk);
     // Closes the handle if the writer has not and removes the staged file.
     void abandon();
 
 private:
     friend Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attributes);
-    friend Error commitTogether(std::span<StagedOutput* const> outputs);
-    [[nodiscard]] Error flush();
+    friend Error commitTogether(std::span<StagedOutput* const> outputs, Sync sync);
+    [[nodiscard]] Error flush(Sync sync);
     void closeHandle(Error* result);
     void release();
 
@@ -69,7 +74,8 @@ private:
 // Commits several outputs as one: all take their targets' places, or (after any failure) none
 // does and every target is as it was. Only a kill between the renames can leave some targets
 // new and others old, each whole.
-[[nodiscard]] Error commitTogether(std::span<StagedOutput* const> outputs);
+[[nodiscard]] Error commitTogether(std::span<StagedOutput* const> outputs,
+                                   StagedOutput::Sync sync = StagedOutput::Sync::toDisk);
 
 // The whole file at once: stages target, writes the bytes (a short write is 29), commits. On any
 // failure the target is as it was.

@@ -175,13 +175,17 @@ TEST(StagedOutput, FaultsCountUnderTheTargetsName)
         bool writeShort;    // the write comes up short
         Error closeError;   // of the writer's close
         Error commitError;  // of commit
+        StagedOutput::Sync sync;
     } cases[] = {
-        {"create:1@NEW.MU", err::accessDenied, false, 0, 0},
-        {"create:1@OTHER.MU", 0, false, 0, 0},
-        {"write:1@new.mu", 0, true, 0, 0},
-        {"close:1@NEW.MU", 0, false, err::generalFailure, 0},
-        {"commit:1@NEW.MU", 0, false, 0, err::generalFailure},
-        {"rename:1=3@NEW.MU", 0, false, 0, err::pathNotFound},
+        {"create:1@NEW.MU", err::accessDenied, false, 0, 0, StagedOutput::Sync::toDisk},
+        {"create:1@OTHER.MU", 0, false, 0, 0, StagedOutput::Sync::toDisk},
+        {"write:1@new.mu", 0, true, 0, 0, StagedOutput::Sync::toDisk},
+        {"close:1@NEW.MU", 0, false, err::generalFailure, 0, StagedOutput::Sync::toDisk},
+        {"commit:1@NEW.MU", 0, false, 0, err::generalFailure, StagedOutput::Sync::toDisk},
+        {"rename:1=3@NEW.MU", 0, false, 0, err::pathNotFound, StagedOutput::Sync::toDisk},
+        // A working file is not written through to the disk, so there is no flush to fail.
+        {"commit:1@NEW.MU", 0, false, 0, 0, StagedOutput::Sync::none},
+        {"rename:1=3@NEW.MU", 0, false, 0, err::pathNotFound, StagedOutput::Sync::none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rules);
@@ -195,7 +199,7 @@ TEST(StagedOutput, FaultsCountUnderTheTargetsName)
             EXPECT_EQ(close(out.value.handle()), c.closeError);
             const bool fine = !c.writeShort && !c.closeError;
             if (fine) {
-                EXPECT_EQ(out.value.commit(), c.commitError);
+                EXPECT_EQ(out.value.commit(c.sync), c.commitError);
             } else {
                 out.value.abandon();
             }
