@@ -15,6 +15,12 @@ function(karsel_program name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  # The C++ runtime goes into each program: loading and relocating the shared one costs about a
+  # millisecond at every start, as long as a small tool's whole run. The sanitizer builds keep
+  # the shared runtime, which their own runtime expects.
+  if(NOT KARSEL_SANITIZE AND NOT KARSEL_FUZZ)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
 endfunction()
 
 # karsel_test(NAME SOURCES x_test.cpp DEPS lib1): one GoogleTest program, its cases listed
