@@ -8,7 +8,28 @@ namespace karsel::wrp {
 
 namespace {
 constexpr std::size_t kCacheSize = 256 * 1024;
+// A record file is read in blocks of this size, with room before them for the part of a record
+// that the last block cut (a record is at most 4 + 65535 bytes).
+constexpr std::size_t kRecordBlock = 256 * 1024;
+constexpr std::size_t kLongestRecord = 4 + 65535;
+
+// Opens a file for reading, deny-write, and finds its size; the position is left at the start.
+dos::Error openSized(std::string_view name, dos::Handle& handle, std::size_t& size)
+{
+    const auto opened = dos::open(name, dos::access::read | dos::access::denyWrite);
+    if (!opened.ok())
+        return opened.error;
+    handle = opened.value;
+    const auto end = dos::seek(handle, 0, dos::SeekFrom::end);
+    const auto start = end.ok() ? dos::seek(handle, 0, dos::SeekFrom::start) : end;
+    if (!start.ok() || start.value != 0) {
+        (void)dos::close(handle);
+        return start.ok() ? dos::err::seekError : start.error;
+    }
+    size = end.value;
+    return dos::err::none;
 }
+} // namespace
 
 void InputBytes::resize(std::size_t n)
 {
@@ -95,16 +116,117 @@ InputFile::~InputFile()
 
 dos::Error InputFile::open(std::string_view name)
 {
-    const auto opened = dos::open(name, dos::access::read | dos::access::denyWrite);
-    if (!opened.ok())
-        return opened.error;
-    handle_ = opened.value;
-    open_ = true;
-    const auto end = dos::seek(handle_, 0, dos::SeekFrom::end);
-    if (!end.ok())
-        return end.error;
-    size_ = end.value;
+    const dos::Error e = openSized(name, handle_, size_);
+    open_ = e == dos::err::none;
+    return e;
+}
+
+RecordInput::~RecordInput()
+{
+    if (open_)
+        (void)dos::close(handle_);
+}
+
+dos::Error RecordInput::open(std::string_view name)
+{
+    keep_ = name == "-";
+    if (!keep_) {
+        if (const dos::Error e = openSized(name, handle_, size_))
+            return e;
+        open_ = true;
+        bytes_.resize(kLongestRecord + kRecordBlock);
+    }
     return dos::err::none;
+}
+
+RecordInput::Piece RecordInput::next()
+{
+    if (stopped_)
+        return {};
+    if (keep_ && replayed_ < whole_) {
+        // After a rewind: what was kept, at once.
+        const std::size_t from = replayed_;
+        replayed_ = whole_;
+        return recordsPiece(bytes_.view().subspan(from, whole_ - from), from);
+    }
+    if (ended_)
+        return {};
+    return readBlock();
+}
+
+RecordInput::Piece RecordInput::readBlock()
+{
+    std::size_t from = whole_;
+    if (keep_) {
+        bytes_.resize(std::max(filled_ + kRecordBlock, filled_ + filled_ / 2));
+    } else if (whole_ != 0) {
+        // The cut record moves to the front; the next block follows it.
+        std::memmove(bytes_.data(), bytes_.data() + whole_, filled_ - whole_);
+        start_ += whole_;
+        filled_ -= whole_;
+        whole_ = from = 0;
+    }
+    const std::span<Byte> room(bytes_.data() + filled_, bytes_.size() - filled_);
+    const auto got = dos::readFully(handle_, room);
+    if (!got.ok())
+        return readFailure(got.error);
+    filled_ += got.value;
+    const bool atEnd = got.value < room.size();
+    // The file is open deny-write: fewer bytes than its size means the reading failed.
+    if (atEnd && !keep_ && start_ + filled_ < size_)
+        return readFailure(dos::err::readFault);
+    return checkArrived(from, atEnd);
+}
+
+RecordInput::Piece RecordInput::checkArrived(std::size_t from, bool atEnd)
+{
+    ended_ = atEnd;
+    Piece piece;
+    piece.run = checkRecords(bytes_.view().subspan(from, filled_ - from), start_ + from, atEnd);
+    if (!piece.run.ok) {
+        stopped_ = true;
+        piece.status = Status::badRecord;
+        return piece;
+    }
+    whole_ = from + piece.run.whole;
+    if (keep_)
+        replayed_ = whole_;
+    if (whole_ == from)
+        return atEnd ? Piece{} : readBlock();
+    return recordsPiece(bytes_.view().subspan(from, whole_ - from), start_ + from);
+}
+
+RecordInput::Piece RecordInput::recordsPiece(std::span<const Byte> records, std::size_t offset)
+{
+    Piece piece;
+    piece.status = Status::records;
+    piece.records = records;
+    piece.offset = offset;
+    return piece;
+}
+
+RecordInput::Piece RecordInput::readFailure(dos::Error e)
+{
+    stopped_ = true;
+    Piece piece;
+    piece.status = Status::readError;
+    piece.error = e;
+    return piece;
+}
+
+dos::Error RecordInput::rewind()
+{
+    stopped_ = false;
+    if (keep_) {
+        replayed_ = 0;
+        return dos::err::none;
+    }
+    const auto at = dos::seek(handle_, 0, dos::SeekFrom::start);
+    if (!at.ok())
+        return at.error;
+    start_ = filled_ = whole_ = 0;
+    ended_ = false;
+    return at.value == 0 ? dos::err::none : dos::err::seekError;
 }
 
 bool InputFile::fetch(void* context, std::size_t offset, std::span<Byte> out)

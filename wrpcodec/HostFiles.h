@@ -4,6 +4,7 @@
 
 #include "base/Bytes.h"
 #include "platform/Dos.h"
+#include "wrpcodec/RecordFile.h"
 #include "wrpcodec/wrpcodec.h"
 
 #include <memory>
@@ -52,6 +53,53 @@ class InputBytes {
 };
 // readWholeFile() into InputBytes.
 [[nodiscard]] dos::Result<InputBytes> readInputFile(std::string_view name);
+
+// A record file read in pieces of whole records, each checked (checkRecords) as it arrives. A
+// named file is read through one DOS handle in blocks, so only a block and the record that
+// straddles its end are held, and rewind() reads it again from the start; standard input ("-"),
+// which cannot be read again, is kept whole as it arrives, and a rewind goes back over what
+// was kept.
+class RecordInput {
+  public:
+    enum class Status { records, end, readError, badRecord };
+    struct Piece {
+        Status status = Status::end;
+        std::span<const Byte> records; // with `records`: whole, checked records
+        std::size_t offset = 0;        // the file offset of the first of them
+        dos::Error error = 0;          // with `readError`; fewer bytes than the file's size is 30
+        RecordRun run;                 // with `badRecord`: where and what
+    };
+
+    RecordInput() = default;
+    RecordInput(const RecordInput&) = delete;
+    RecordInput& operator=(const RecordInput&) = delete;
+    ~RecordInput();
+    // Opens the file (deny-write, so it stays as it is while it is read) and finds its size;
+    // 0 or the DOS error.
+    [[nodiscard]] dos::Error open(std::string_view name);
+    // The next piece; `end` after the last. After an error or a bad record, no more pieces.
+    [[nodiscard]] Piece next();
+    // Back to the start of the file; 0 or the DOS error.
+    [[nodiscard]] dos::Error rewind();
+
+  private:
+    [[nodiscard]] Piece readBlock();
+    [[nodiscard]] Piece checkArrived(std::size_t from, bool atEnd);
+    [[nodiscard]] static Piece recordsPiece(std::span<const Byte> records, std::size_t offset);
+    [[nodiscard]] Piece readFailure(dos::Error e);
+
+    dos::Handle handle_ = dos::stdIn;
+    bool open_ = false;
+    bool keep_ = false; // standard input: everything read stays in bytes_
+    std::size_t size_ = 0;      // of a named file, as open() found it
+    InputBytes bytes_;
+    std::size_t filled_ = 0;    // bytes in bytes_
+    std::size_t whole_ = 0;     // of them, whole records already handed out
+    std::size_t start_ = 0;     // file offset of bytes_[0]
+    std::size_t replayed_ = 0;  // kept input: bytes handed out again after a rewind
+    bool ended_ = false;        // the file's end has been read
+    bool stopped_ = false;      // an error or a bad record: nothing more
+};
 // The first line of a text file, up to LF or CR LF (without them), or the DOS error.
 [[nodiscard]] dos::Result<std::string> readFirstLine(std::string_view name);
 // Why a password file's first line cannot be a password (it holds a lone CR or a Ctrl-Z, which

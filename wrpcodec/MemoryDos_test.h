@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace karsel::wrp::testing {
 
@@ -14,6 +15,7 @@ struct MemoryFile {
     Bytes bytes;
     std::size_t position = 0;
     int writes = 0;                   // DOS writes made
+    std::vector<std::size_t> sizes;   // the byte count each DOS write asked for
     int failWriteAt = -1;             // this write (counted from 0) fails with DOS error 29
     int failFrom = -1;                // every write from this one on fails
     std::size_t diskSpace = SIZE_MAX; // writes beyond this many bytes of file come up short
@@ -25,6 +27,7 @@ struct MemoryFile {
     {
         auto& f = *static_cast<MemoryFile*>(context);
         const int n = f.writes++;
+        f.sizes.push_back(count);
         *written = 0;
         if (n == f.failWriteAt || (f.failFrom >= 0 && n >= f.failFrom))
             return 29;

@@ -14,6 +14,26 @@ std::uint16_t rotl16(std::uint16_t v, unsigned n)
     n &= 15;
     return n == 0 ? v : static_cast<std::uint16_t>((v << n) | (v >> (16 - n)));
 }
+
+std::uint64_t load64(const Byte* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Every byte of w rotated right by k (1 to 7) within itself.
+template <unsigned k> std::uint64_t rotateBytesRight(std::uint64_t w)
+{
+    constexpr std::uint64_t lanes = 0x0101010101010101u;
+    constexpr std::uint64_t low = lanes * (0xFFu >> k), high = lanes * ((0xFFu << (8 - k)) & 0xFFu);
+    return ((w >> k) & low) | ((w << (8 - k)) & high);
+}
+// The bytes of `turned` where `select` is 0xFF, the bytes of `w` elsewhere.
+std::uint64_t pick(std::uint64_t w, std::uint64_t turned, std::uint64_t select)
+{
+    return w ^ ((w ^ turned) & select);
+}
 } // namespace
 
 std::uint16_t passwordCheckWord(std::span<const Byte> password)
@@ -39,7 +59,9 @@ void Cipher::setUp(std::span<const Byte> password, std::uint16_t checkWord)
         const auto d = static_cast<std::uint16_t>((high << 8) | (checkWord & 0xFF));
         const auto dHigh = static_cast<Byte>(rotl16(d, r4) >> 8);
         mask_[i] = static_cast<Byte>(rotl8(password[k], k % 8) ^ dHigh);
-        rotation_[i] = static_cast<Byte>(k % 8);
+        turn1_[i] = (k & 1) ? 0xFF : 0;
+        turn2_[i] = (k & 2) ? 0xFF : 0;
+        turn4_[i] = (k & 4) ? 0xFF : 0;
         if (++k == n) {
             k = 0;
             r3 = (r3 + 1) % 8;
@@ -47,6 +69,25 @@ void Cipher::setUp(std::span<const Byte> password, std::uint16_t checkWord)
                 r4 = (r4 + 1) % 16;
         }
     }
+    for (Table* t : {&mask_, &turn1_, &turn2_, &turn4_})
+        std::copy_n(t->begin(), 8, t->begin() + static_cast<std::ptrdiff_t>(period_));
+}
+
+void Cipher::run(Byte* bytes, std::size_t count)
+{
+    std::size_t at = at_;
+    for (std::size_t i = 0; i < count; i += 8) {
+        std::uint64_t w = load64(bytes + i);
+        w = pick(w, rotateBytesRight<1>(w), load64(turn1_.data() + at));
+        w = pick(w, rotateBytesRight<2>(w), load64(turn2_.data() + at));
+        w = pick(w, rotateBytesRight<4>(w), load64(turn4_.data() + at));
+        w ^= load64(mask_.data() + at);
+        std::memcpy(bytes + i, &w, 8);
+        at += 8;
+        if (at >= period_)
+            at -= period_;
+    }
+    at_ = (at_ + count) % period_;
 }
 
 void OutputWriter::reset(const DosTarget& target, std::span<const Byte> password, std::uint16_t checkWord)
@@ -54,15 +95,15 @@ void OutputWriter::reset(const DosTarget& target, std::span<const Byte> password
     target_ = target;
     cipher_.setUp(password, checkWord);
     fill_ = 0;
+    codedFrom_ = 0;
     acc_ = 0;
-    pending_ = 0;
+    loose_ = 0;
+    p_ = 0;
     ok_ = true;
 }
 
-void OutputWriter::writeBuffer()
+void OutputWriter::writeOut(std::size_t count)
 {
-    const auto count = static_cast<std::uint16_t>(fill_);
-    fill_ = 0;
     if (!ok_ || count == 0)
         return;
     if (target_.services.write == nullptr) {
@@ -70,10 +111,42 @@ void OutputWriter::writeBuffer()
         return;
     }
     std::uint16_t written = 0;
-    const std::uint16_t error =
-        target_.services.write(target_.services.context, target_.handle, buffer_.data(), count, &written);
-    if (error != 0 || written != count)
+    const auto n = static_cast<std::uint16_t>(count);
+    const std::uint16_t error = target_.services.write(target_.services.context, target_.handle, buffer_.data(), n,
+                                                       &written);
+    if (error != 0 || written != n)
         ok_ = false;
+}
+
+void OutputWriter::writeBuffer()
+{
+    encipherPending();
+    writeOut(fill_);
+    fill_ = 0;
+    codedFrom_ = 0;
+}
+
+void OutputWriter::spill()
+{
+    encipherPending();
+    writeOut(kOutputBufferSize);
+    // At most a bit write's 6 bytes lie beyond the block; 8 are moved (what lies past the fill
+    // point is of no account).
+    std::memcpy(buffer_.data(), buffer_.data() + kOutputBufferSize, 8);
+    fill_ -= kOutputBufferSize;
+    codedFrom_ = fill_;
+}
+
+void OutputWriter::codedBytes(std::span<const Byte> bytes)
+{
+    while (!bytes.empty()) {
+        const std::size_t n = std::min(bytes.size(), kOutputBufferSize - fill_);
+        std::memcpy(buffer_.data() + fill_, bytes.data(), n);
+        fill_ += n;
+        bytes = bytes.subspan(n);
+        if (fill_ == kOutputBufferSize)
+            writeBuffer();
+    }
 }
 
 void OutputWriter::byteString(std::span<const Byte> bytes)
@@ -86,42 +159,31 @@ void OutputWriter::byteString(std::span<const Byte> bytes)
         bits(8, bytes[0]);
         return;
     }
-    if (pending_ == 0 || pending_ == 8) {
-        // Byte-aligned: the bytes pass straight through the accumulator.
-        std::size_t i = 0;
-        if (pending_ == 8)
-            bits(8, bytes[i++]);
-        if (!cipher_.active())
-            rawBytes(bytes.subspan(i));
-        else
-            for (; i < bytes.size(); ++i)
-                coded(bytes[i]);
+    const unsigned p = p_;
+    if (loose_ == 0) {
+        // Byte-aligned: the bytes go into the buffer as they are.
+        codedBytes(bytes);
     } else {
         std::size_t i = 0;
-        for (; i + 4 <= bytes.size(); i += 4)
-            bits(32, (std::uint32_t{bytes[i]} << 24) | (std::uint32_t{bytes[i + 1]} << 16) |
-                         (std::uint32_t{bytes[i + 2]} << 8) | bytes[i + 3]);
+        for (; i + 6 <= bytes.size(); i += 6)
+            bits(48, (std::uint64_t{loadBE16(bytes.data() + i)} << 32) | loadBE32(bytes.data() + i + 2));
         for (; i < bytes.size(); ++i)
             bits(8, bytes[i]);
     }
-    // Only (P mod 8) bits stay pending after a string of two or more bytes.
-    if (pending_ >= 8) {
-        pending_ -= 8;
-        const auto b = static_cast<Byte>(acc_ >> pending_);
-        acc_ &= (std::uint64_t{1} << pending_) - 1;
-        coded(static_cast<Byte>(b));
-    }
+    // Every whole byte has gone out; only (P mod 8) bits stay pending.
+    p_ = p % 8;
 }
 
 void OutputWriter::flushBits()
 {
-    if (pending_ == 0)
+    if (p_ == 0)
         return;
-    bits(16 - pending_, 0);
+    bits(16 - p_, 0);
 }
 
 void OutputWriter::syncPoint()
 {
+    encipherPending();
     cipher_.reset();
     if (fill_ == 0)
         return;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -27,28 +28,29 @@ inline constexpr unsigned kCipherR4 = 11;
 
 // The password cipher. Inactive (identity) with an empty password. Its state (key index and
 // the two counters) comes back to the start after n * 128 bytes, so the rotation and mask of
-// every byte of that period are worked out once, at set-up; a byte then costs one rotation and
-// one XOR.
+// every byte of that period are worked out once, at set-up. It runs over runs of bytes eight at
+// a time: one 64-bit XOR for the masks, and each byte's right rotation (0 to 7) made of
+// rotations by 1, 2 and 4 that only the bytes needing them take.
 inline constexpr std::size_t kCipherPeriod = kPasswordCapacity * 128;
 
 class Cipher {
   public:
+    // Bytes that run() may touch past the end of its run (it works in whole 8-byte words).
+    static constexpr std::size_t kOverrun = 7;
+
     void setUp(std::span<const Byte> password, std::uint16_t checkWord);
     void reset() { at_ = 0; }
     [[nodiscard]] bool active() const { return period_ != 0; }
-    [[nodiscard]] Byte encipher(Byte b)
-    {
-        const unsigned r = rotation_[at_];
-        const auto rotated = static_cast<Byte>(r == 0 ? b : (b >> r) | (b << (8 - r)));
-        const auto out = static_cast<Byte>(rotated ^ mask_[at_]);
-        if (++at_ == period_)
-            at_ = 0;
-        return out;
-    }
+    // Enciphers `count` bytes at `bytes` in place, continuing the state. The kOverrun bytes
+    // after them must be writable; their content afterwards is undefined.
+    void run(Byte* bytes, std::size_t count);
 
   private:
-    std::array<Byte, kCipherPeriod> mask_{};     // password character k, rotated, XOR the check word's part
-    std::array<Byte, kCipherPeriod> rotation_{}; // k mod 8: the plain byte's right rotation
+    // Each table holds one period and then its first 8 entries again, so that a word's entries
+    // are read with one 8-byte load wherever it starts in the period.
+    using Table = std::array<Byte, kCipherPeriod + 8>;
+    Table mask_{};                   // password character k, rotated, XOR the check word's part
+    Table turn1_{}, turn2_{}, turn4_{}; // 0xFF where the byte's rotation k mod 8 has that bit
     std::size_t period_ = 0, at_ = 0;
 };
 
@@ -58,6 +60,14 @@ struct DosTarget {
     std::uint16_t handle = 0xFFFF;
 };
 
+// The bits are kept in a 64-bit register that is stored whole (8 bytes, big-endian) at the fill
+// point after every write, the fill point then moving past the whole bytes; so the buffer holds
+// the stream byte by byte, and only the last (P mod 8) bits wait in the register. P itself (the
+// 16-bit accumulator's count) is kept apart, for the flush and the byte-string rule. Coded bytes
+// enter the buffer plain; the cipher runs over them in one pass before anything else lands
+// after them or the buffer goes out. The buffer has room past its 512 bytes for the 8-byte
+// stores and the cipher's last word; what passes 512 moves to the front after each DOS write,
+// so the writes are the same 512-byte blocks.
 class OutputWriter {
   public:
     // Empty buffer, empty accumulator, cipher at its initial state, no failure.
@@ -67,9 +77,14 @@ class OutputWriter {
     [[nodiscard]] bool ok() const { return ok_; }
     void clearFailure() { ok_ = true; }
 
+    // Raw and coded bytes follow the bits written so far; they are written when no bits are
+    // pending (P is 0), as the file layout does.
     void raw(Byte b)
     {
+        assert(p_ == 0);
+        encipherPending();
         buffer_[fill_++] = b;
+        codedFrom_ = fill_;
         if (fill_ == kOutputBufferSize)
             writeBuffer();
     }
@@ -78,33 +93,32 @@ class OutputWriter {
         for (char c : s)
             raw(static_cast<Byte>(c));
     }
-    void coded(Byte b) { raw(cipher_.active() ? cipher_.encipher(b) : b); }
+    void coded(Byte b)
+    {
+        assert(p_ == 0);
+        buffer_[fill_++] = b;
+        if (fill_ == kOutputBufferSize)
+            writeBuffer();
+    }
     void codedWord(std::uint16_t w)
     {
         coded(static_cast<Byte>(w));
         coded(static_cast<Byte>(w >> 8));
     }
 
-    // Appends the n (0 to 48) low bits of value, highest first. Whole 16-bit words go out at
-    // once, so at most 15 bits stay pending between calls. While the buffer has room and no
-    // cipher runs, the (at most three) whole words are stored with one 8-byte store; the buffer
-    // then fills and goes out in the same blocks as word by word.
+    // Appends the n (0 to 48) low bits of value, highest first.
     [[gnu::always_inline]] void bits(unsigned n, std::uint64_t value)
     {
         acc_ = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
-        pending_ += n;
-        if (pending_ < 16)
-            return;
-        if (fill_ + 8 < kOutputBufferSize && !cipher_.active()) {
-            const unsigned words = pending_ / 16;
-            pending_ %= 16;
-            storeBE64(buffer_.data() + fill_, (acc_ >> pending_) << (64 - 16 * words));
-            acc_ &= (std::uint64_t{1} << pending_) - 1;
-            fill_ += 2 * words;
-            return;
-        }
-        while (pending_ >= 16)
-            emitWord();
+        loose_ += n;
+        p_ = (p_ + n) & 15;
+        // Left-aligned, the register's bits above the loose ones (older bits, already in the
+        // buffer) fall off; the two-step shift keeps the count below 64 when nothing is loose.
+        storeBE64(buffer_.data() + fill_, (acc_ << 1) << (63 - loose_));
+        fill_ += loose_ / 8;
+        loose_ %= 8;
+        if (fill_ >= kOutputBufferSize)
+            spill();
     }
     // Appends bytes as bits; from two bytes on, leaves only (P mod 8) bits pending. No bytes
     // write nothing and leave P as it was.
@@ -119,49 +133,42 @@ class OutputWriter {
     // Writes whatever bytes the buffer holds, with no section break.
     void writeBuffer();
 
-    [[nodiscard]] unsigned pendingBits() const { return pending_; }
+    [[nodiscard]] unsigned pendingBits() const { return p_; }
     [[nodiscard]] std::size_t bufferFill() const { return fill_; }
 
   private:
+    // Room past the 512 bytes: an 8-byte store from byte 511, what a bit write carries past 512
+    // (up to 6 bytes), and the cipher's overrun after that.
+    static constexpr std::size_t kSlack = 32;
+
     static void storeBE64(Byte* p, std::uint64_t v)
     {
         if constexpr (std::endian::native == std::endian::little)
             v = __builtin_bswap64(v);
         std::memcpy(p, &v, 8);
     }
-    // Bytes into the buffer as they are (no cipher), a block written whenever it fills.
-    void rawBytes(std::span<const Byte> bytes)
+    // Enciphers the coded bytes that entered the buffer since the cipher last ran.
+    void encipherPending()
     {
-        while (!bytes.empty()) {
-            const std::size_t n = std::min(bytes.size(), kOutputBufferSize - fill_);
-            std::memcpy(buffer_.data() + fill_, bytes.data(), n);
-            fill_ += n;
-            bytes = bytes.subspan(n);
-            if (fill_ == kOutputBufferSize)
-                writeBuffer();
-        }
+        if (cipher_.active() && codedFrom_ < fill_)
+            cipher_.run(buffer_.data() + codedFrom_, fill_ - codedFrom_);
+        codedFrom_ = fill_;
     }
-    void emitWord()
-    {
-        pending_ -= 16;
-        const auto w = static_cast<unsigned>(acc_ >> pending_);
-        acc_ &= (std::uint64_t{1} << pending_) - 1;
-        if (fill_ + 2 < kOutputBufferSize && !cipher_.active()) {
-            buffer_[fill_] = static_cast<Byte>(w >> 8);
-            buffer_[fill_ + 1] = static_cast<Byte>(w);
-            fill_ += 2;
-            return;
-        }
-        coded(static_cast<Byte>(w >> 8));
-        coded(static_cast<Byte>(w));
-    }
+    // Writes the first `count` buffered bytes with one DOS write.
+    void writeOut(std::size_t count);
+    // The buffer has passed 512 bytes: the block goes out and what is beyond it moves to the front.
+    void spill();
+    // Coded bytes into the buffer as they are, a block written whenever it fills.
+    void codedBytes(std::span<const Byte> bytes);
 
     DosTarget target_;
     Cipher cipher_;
-    std::array<Byte, kOutputBufferSize> buffer_{};
-    std::size_t fill_ = 0;
-    std::uint64_t acc_ = 0;
-    unsigned pending_ = 0;
+    std::array<Byte, kOutputBufferSize + kSlack> buffer_{};
+    std::size_t fill_ = 0;      // bytes in the buffer
+    std::size_t codedFrom_ = 0; // the coded bytes from here to fill_ are not enciphered yet
+    std::uint64_t acc_ = 0;     // the low `loose_` bits are the bits that do not make a byte yet
+    unsigned loose_ = 0;        // 0 to 7: always P mod 8
+    unsigned p_ = 0;            // P, the 16-bit accumulator's count (0 to 15)
     bool ok_ = true;
 };
 

@@ -214,6 +214,156 @@ TEST(OutputWriter, CipherAgainstIndependentDecipher)
     }
 }
 
+// The stream a run of writer operations must give, worked out bit by bit: the bits in order,
+// P counted apart (the byte-string rule and the flush padding depend on it), a section break
+// wherever the buffer holds bytes at a synchronisation point. Each byte is marked raw or coded,
+// with its place in its cipher section.
+struct StreamModel {
+    BitList stream;
+    unsigned p = 0;
+    std::size_t sectionStart = 0;    // byte where the current cipher section began
+    std::size_t lastWrite = 0;       // byte after the last buffer write at a synchronisation point
+    std::vector<bool> raw;           // per byte
+    std::vector<std::size_t> section; // per byte: the start of its section
+    std::vector<std::size_t> writes;  // the DOS writes' sizes
+
+    std::size_t bytes() const { return stream.bits.size() / 8; }
+    void mark(bool isRaw)
+    {
+        while (raw.size() < bytes()) {
+            raw.push_back(isRaw);
+            section.push_back(sectionStart);
+        }
+    }
+    void bits(unsigned n, std::uint64_t v)
+    {
+        for (unsigned i = n; i-- > 0;)
+            stream.bits.push_back(static_cast<int>((v >> i) & 1u));
+        p = (p + n) % 16;
+    }
+    void byteString(const Bytes& b)
+    {
+        const unsigned before = p;
+        for (Byte c : b)
+            bits(8, c);
+        if (b.size() >= 2)
+            p = before % 8;
+    }
+    void flush()
+    {
+        if (p != 0)
+            bits(16 - p, 0);
+    }
+    void rawByte(Byte b) // goes in whole, outside the accumulator: P stays
+    {
+        mark(false);
+        const unsigned before = p;
+        bits(8, b);
+        p = before;
+        mark(true);
+    }
+    void writesUpTo(std::size_t end)
+    {
+        for (std::size_t n = end - lastWrite; n > 0; n -= std::min<std::size_t>(n, 512))
+            writes.push_back(std::min<std::size_t>(n, 512));
+        lastWrite = end;
+    }
+    void sync()
+    {
+        mark(false);
+        if ((bytes() - lastWrite) % 512 != 0)
+            for (char c : std::string("!\r\nZ"))
+                rawByte(static_cast<Byte>(c));
+        writesUpTo(bytes());
+        sectionStart = bytes();
+    }
+};
+
+TEST(OutputWriter, MixedWritesGiveTheModelsStreamAndCipher)
+{
+    for (const std::string pw : {"", "K", "ABC", "SECRETPASSWD14"}) {
+        Fixture f(pw);
+        StreamModel model;
+        std::uint32_t seed = 12345;
+        auto next = [&](std::uint32_t below) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % below;
+        };
+        // Long enough to cross many 512-byte blocks and the longest cipher period.
+        while (model.bytes() < 9000) {
+            switch (next(16)) {
+            case 0: { // raw bytes between flushed bits
+                f.out.flushBits();
+                model.flush();
+                const std::string tag = next(2) ? "SFTSP" : "Z";
+                f.out.rawText(tag);
+                for (char c : tag)
+                    model.rawByte(static_cast<Byte>(c));
+                break;
+            }
+            case 1: { // coded words after a flush
+                f.out.flushBits();
+                model.flush();
+                const auto w = static_cast<std::uint16_t>(next(65536));
+                f.out.codedWord(w);
+                model.bits(8, w & 0xFF);
+                model.bits(8, w >> 8);
+                break;
+            }
+            case 2:
+                if (next(8) == 0) {
+                    f.out.flushBits();
+                    model.flush();
+                    f.out.syncPoint();
+                    model.sync();
+                }
+                break;
+            case 3:
+            case 4:
+            case 5: { // byte strings of every length class, aligned or not
+                Bytes b(next(4) == 0 ? next(3) : next(600));
+                for (Byte& c : b)
+                    c = static_cast<Byte>(next(256));
+                f.out.byteString(b);
+                model.byteString(b);
+                break;
+            }
+            default: {
+                const unsigned n = next(49);
+                const std::uint64_t v = (std::uint64_t{next(1u << 24)} << 24) | next(1u << 24);
+                f.out.bits(n, v);
+                model.bits(n, v & ((std::uint64_t{1} << n) - 1));
+                break;
+            }
+            }
+            ASSERT_EQ(f.out.pendingBits(), model.p);
+        }
+        f.out.flushBits();
+        model.flush();
+        f.out.writeBuffer();
+        model.mark(false);
+        model.writesUpTo(model.bytes());
+        const Bytes plain = model.stream.bytes(model.stream.bits.size());
+        const Bytes& file = f.file.bytes;
+        ASSERT_EQ(file.size(), plain.size()) << pw;
+        EXPECT_EQ(f.file.sizes, model.writes) << pw;
+        const std::uint16_t check = passwordCheckWord(Bytes(pw.begin(), pw.end()));
+        std::size_t wrong = 0, first = SIZE_MAX, coded = 0;
+        for (std::size_t i = 0, j = 0; i < file.size(); ++i) {
+            if (i > 0 && model.section[i] != model.section[i - 1])
+                j = 0;
+            Byte expected = file[i];
+            if (!model.raw[i] && !pw.empty())
+                expected = decipher(file[i], j++, pw, check);
+            coded += !model.raw[i];
+            if (expected != plain[i] && wrong++ == 0)
+                first = i;
+        }
+        EXPECT_EQ(wrong, 0u) << "password \"" << pw << "\", first wrong byte " << first;
+        EXPECT_GT(coded, 8000u);
+    }
+}
+
 TEST(OutputWriter, RawBytesAndBreaksAreNeverEnciphered)
 {
     Fixture f("PW");

@@ -90,35 +90,57 @@ const char* notCarriedWhole(std::uint16_t type, std::span<const Byte> d)
     }
 }
 
+RecordRun checkRecords(std::span<const Byte> piece, std::size_t offset, bool atEnd)
+{
+    RecordRun run;
+    auto fail = [&](std::size_t at, const char* why) {
+        run.ok = false;
+        run.faultOffset = offset + at;
+        run.fault = why;
+        return run;
+    };
+    const Byte* p = piece.data();
+    const std::size_t size = piece.size();
+    std::size_t at = 0;
+    while (size - at >= 4) {
+        const std::uint16_t type = loadLE16(p + at);
+        const std::uint16_t length = loadLE16(p + at + 2);
+        if (length > size - at - 4)
+            break;
+        if (offset + at > 0xFFFFFFF0u)
+            return fail(at, "record file larger than 4 GB");
+        // Most records are cells with a column below 256 or short records of the low types:
+        // one test passes them; every other record goes through the whole rule.
+        const bool plainCell = type - 12u <= 4u && length >= 3 && length <= kMaxData && p[at + 6] == 0;
+        if (!plainCell && (type >= 12 || length > kMaxData) && engineCodes(type, length)) {
+            if (const char* why = codingFault(type, piece.subspan(at + 4, length)))
+                return fail(at, why);
+        }
+        at += 4u + length;
+    }
+    run.whole = at;
+    if (atEnd && at < size)
+        return fail(at, size - at < 4 ? "truncated record head" : "record data runs past the end of the file");
+    return run;
+}
+
 RecordFileCheck checkRecordFile(std::span<const Byte> file, bool keepOffsets)
 {
     RecordFileCheck check;
-    auto fail = [&](std::size_t at, std::string why) {
-        check.ok = false;
-        check.faultOffset = at;
-        check.fault = std::move(why);
-        return check;
-    };
     check.file = file;
-    if (keepOffsets)
+    const RecordRun run = checkRecords(file, 0, true);
+    if (!run.ok) {
+        check.ok = false;
+        check.faultOffset = run.faultOffset;
+        check.fault = run.fault;
+        return check;
+    }
+    if (keepOffsets) {
         check.offsets.reserve(file.size() / 16);
-    std::size_t at = 0;
-    while (at < file.size()) {
-        if (file.size() - at < 4)
-            return fail(at, "truncated record head");
-        const std::uint16_t type = loadLE16(file.data() + at);
-        const std::uint16_t length = loadLE16(file.data() + at + 2);
-        if (length > file.size() - at - 4)
-            return fail(at, "record data runs past the end of the file");
-        if (at > 0xFFFFFFF0u)
-            return fail(at, "record file larger than 4 GB");
-        if (engineCodes(type, length)) {
-            if (const char* why = codingFault(type, file.subspan(at + 4, length)))
-                return fail(at, why);
-        }
-        if (keepOffsets)
+        for (std::size_t at = 0; at < file.size();) {
             check.offsets.push_back(static_cast<std::uint32_t>(at));
-        at += 4u + length;
+            (void)nextRecord(file, at);
+        }
     }
     return check;
 }

@@ -38,6 +38,20 @@ struct RecordFileCheck {
     }
 };
 
+// The verdict on the records at the start of a piece of a record file.
+struct RecordRun {
+    std::size_t whole = 0; // bytes of whole, checked records at the start of the piece
+    bool ok = true;
+    std::size_t faultOffset = 0; // in the file
+    const char* fault = nullptr; // what is wrong there
+};
+
+// Checks the whole records at the start of `piece`, whose first byte is at file offset
+// `offset` and starts a record. A record that does not end in the piece is left for the next
+// piece, unless the piece is the end of the file (`atEnd`): then it is the fault. The first
+// fault of the file comes out the same whatever pieces it is checked in.
+[[nodiscard]] RecordRun checkRecords(std::span<const Byte> piece, std::size_t offset, bool atEnd);
+
 // Why a record that the engine codes does not read back byte for byte (what the format does
 // not carry), or nullptr when it does. For tests and fuzzing: wrpsave codes such records.
 [[nodiscard]] const char* notCarriedWhole(std::uint16_t type, std::span<const Byte> data);

@@ -1,5 +1,6 @@
-// wrpsave: the compression engine's host harness. Reads a record file, checks it whole, then
-// hands its records to the engine as a host would while saving, and reports the outcome.
+// wrpsave: the compression engine's host harness. Reads a record file and checks it whole, then
+// reads it again and hands its records to the engine as a host would while saving, and reports
+// the outcome. A named file is read in blocks both times; standard input is kept in memory.
 //   wrpsave [-e] [-f full|short|none] [--password-file FILE] INPUT OUTPUT
 #include "platform/Console.h"
 #include "platform/Program.h"
@@ -72,8 +73,23 @@ int fail(int status, const std::string& message)
     return status;
 }
 
-// The records handed to the engine one by one into a new OUTPUT; 0 or the exit status.
-int compress(const Arguments& args, const std::string& password, std::span<const Byte> file)
+// Why the second reading of INPUT did not give the checked records again, or "".
+std::string rereadFault(const RecordInput::Piece& piece)
+{
+    switch (piece.status) {
+    case RecordInput::Status::readError:
+        return dosErrorText(piece.error);
+    case RecordInput::Status::badRecord:
+        return "the file changed while it was read (byte offset " + std::to_string(piece.run.faultOffset) + ": " +
+               piece.run.fault + ")";
+    default:
+        return "";
+    }
+}
+
+// The records handed to the engine one by one into a new OUTPUT; 0 or the exit status. The
+// input has been checked whole (`checkedBytes` of records) and rewound.
+int compress(const Arguments& args, const std::string& password, RecordInput& input, std::size_t checkedBytes)
 {
     // OUTPUT is staged: an old file stays whole until the new one is, and for good when the
     // engine fails. An OUTPUT that is one of the inputs is refused before anything is written.
@@ -93,7 +109,7 @@ int compress(const Arguments& args, const std::string& password, std::span<const
         handle,    static_cast<std::uint16_t>(args.dropEmpty ? 1 : 0),   args.formulaValues,
         0,         static_cast<std::uint16_t>(password.empty() ? 0 : 1), passwordBlock.data()};
 
-    std::string problem;
+    std::string problem, inputProblem;
     if (engine.call(WRP_BEGIN_FILE, &begin) != Signal::Success) {
         // The engine refuses a password of 15 characters before it writes anything.
         if (password.size() == kRefusedPasswordLength) {
@@ -101,11 +117,27 @@ int compress(const Arguments& args, const std::string& password, std::span<const
         }
         problem = "writing the header failed";
     }
-    for (std::size_t at = 0, n = 1; problem.empty() && at < file.size(); ++n) {
-        const std::size_t offset = at;
-        if (engine.call(WRP_PUT_RECORD, nextRecord(file, at).data()) != Signal::Success)
-            problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) +
-                      ") failed";
+    std::size_t n = 1, read = 0;
+    while (problem.empty()) {
+        const RecordInput::Piece piece = input.next();
+        if (piece.status != RecordInput::Status::records) {
+            inputProblem = rereadFault(piece);
+            if (inputProblem.empty() && read != checkedBytes)
+                inputProblem = "the file changed while it was read";
+            break;
+        }
+        read += piece.records.size();
+        for (std::size_t at = 0; problem.empty() && at < piece.records.size(); ++n) {
+            const std::size_t offset = piece.offset + at;
+            if (engine.call(WRP_PUT_RECORD, nextRecord(piece.records, at).data()) != Signal::Success)
+                problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) +
+                          ") failed";
+        }
+    }
+    if (!inputProblem.empty()) {
+        // Nothing more is written; the staged output goes, the old OUTPUT stays.
+        (void)dos::close(handle);
+        return fail(kExitInput, args.input + ": " + inputProblem + "; nothing was saved");
     }
     // The closing sections go out even after a failure, as far as the disk allows.
     const bool finished = engine.call(WRP_END_FILE, nullptr) == Signal::Success;
@@ -145,14 +177,25 @@ int save(int argc, char** argv)
             console::writeError("wrpsave: warning: " + args.passwordFile +
                                 ": the first line is empty, so the worksheet is not enciphered\n");
     }
-    const auto input = readInputFile(args.input);
-    if (!input.ok())
-        return fail(kExitInput, args.input + ": " + dosErrorText(input.error));
-    const RecordFileCheck check = checkRecordFile(input.value.view(), false);
-    if (!check.ok)
-        return fail(kExitInput,
-                    args.input + ": byte offset " + std::to_string(check.faultOffset) + ": " + check.fault);
-    return compress(args, password, input.value.view());
+    // The whole input is read and checked before OUTPUT is touched.
+    RecordInput input;
+    if (const dos::Error e = input.open(args.input))
+        return fail(kExitInput, args.input + ": " + dosErrorText(e));
+    std::size_t checkedBytes = 0;
+    for (;;) {
+        const RecordInput::Piece piece = input.next();
+        if (piece.status == RecordInput::Status::end)
+            break;
+        if (piece.status == RecordInput::Status::readError)
+            return fail(kExitInput, args.input + ": " + dosErrorText(piece.error));
+        if (piece.status == RecordInput::Status::badRecord)
+            return fail(kExitInput, args.input + ": byte offset " + std::to_string(piece.run.faultOffset) + ": " +
+                                        piece.run.fault);
+        checkedBytes += piece.records.size();
+    }
+    if (const dos::Error e = input.rewind())
+        return fail(kExitInput, args.input + ": " + dosErrorText(e));
+    return compress(args, password, input, checkedBytes);
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 # rounds every tool runs once on a worksheet, interleaved, so a slow moment of the machine hits
 # all of them alike; the figures are medians over the rounds, and each ratio is the median of
 # the per-round ratios. Peak memory is the maximum resident set size (/usr/bin/time).
-# The read-once baseline reads the input and writes 32% of it (head -c), about what wrpsave writes.
+# The read-once baseline reads the whole input once and writes its first 32%, about what wrpsave
+# writes: head -c writes the 32% and cat reads the rest (head alone would stop reading there).
 # Usage: compare.sh BIN_DIR [CELLS] [RUNS]
 set -euo pipefail
 BIN=$(cd "$1" && pwd)
@@ -48,7 +49,7 @@ bench() {
     for _ in $(seq "$RUNS"); do
         run "$s.wrpsave" "$BIN/wrpsave" "$s.rec" "$S.WRP"
         run "$s.zstd" zstd -3 -T1 -q -f "$s.rec" -o "$s.zst"
-        run "$s.once" sh -c "head -c $keep '$s.rec' > '$s.part'"
+        run "$s.once" sh -c "{ head -c $keep; cat > /dev/null; } < '$s.rec' > '$s.part'"
         run "$s.pw" "$BIN/wrpsave" --password-file pw.txt "$s.rec" "${S}P.WRP"
         run "$s.wrpdump" "$BIN/wrpdump" -o "$S.BACK" "$S.WRP"
         run "$s.zstdd" zstd -d -q -f "$s.zst" -o "$s.unz"

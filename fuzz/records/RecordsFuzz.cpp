@@ -1,23 +1,51 @@
-// Fuzz target: record files as wrpsave reads them, and the engine coding whatever the check
-// lets through (into a file in memory), read back by the worksheet reader. The first byte
-// chooses the settings.
+// Fuzz target: record files as wrpsave reads them (whole and in pieces), and the engine coding
+// whatever the check lets through (into a file in memory), read back by the worksheet reader.
+// The first byte chooses the settings and the piece size.
 #include "tools/wrpdump/Listing.h"
 #include "wrpcodec/Engine.h"
 #include "wrpcodec/MemoryDos_test.h"
 #include "wrpcodec/RecordFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 using namespace karsel;
 using namespace karsel::wrp;
 
+namespace {
+// The file checked as it arrives in pieces of `pieceSize` bytes, as wrpsave reads it, must get
+// the whole file's verdict.
+void checkInPieces(std::span<const Byte> file, std::size_t pieceSize, const RecordFileCheck& whole)
+{
+    std::size_t done = 0, arrived = 0;
+    for (;;) {
+        arrived = std::min(file.size(), arrived + pieceSize);
+        const bool atEnd = arrived == file.size();
+        const RecordRun run = checkRecords(file.subspan(done, arrived - done), done, atEnd);
+        if (!run.ok) {
+            if (whole.ok || run.faultOffset != whole.faultOffset || whole.fault != run.fault)
+                std::abort();
+            return;
+        }
+        done += run.whole;
+        if (atEnd) {
+            if (!whole.ok || done != file.size())
+                std::abort();
+            return;
+        }
+    }
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
     const Byte settings = data[0];
-    const RecordFileCheck check = checkRecordFile(std::span<const Byte>(data + 1, size - 1));
+    const std::span<const Byte> records(data + 1, size - 1);
+    const RecordFileCheck check = checkRecordFile(records);
+    checkInPieces(records, 1 + settings % 61, check);
     if (!check.ok)
         return 0;
     testing::MemoryFile file;

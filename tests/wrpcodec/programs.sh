@@ -86,6 +86,33 @@ done
 echo keep > old.wrp
 "$BIN/wrpsave" past.rec old.wrp 2> /dev/null
 [ "$(cat old.wrp)" = keep ] || fail "existing output changed"
+# A named record file is read in blocks, standard input whole: both make the same worksheet,
+# and a fault far past the first block is found at its offset either way.
+"$BIN/mkrecords" --generate 30000 --seed 4 long.rec || fail "generate long"
+{ cat long.rec; printf '\x0d\x00\x07'; } > longcut.rec
+longsize=$(stat -c %s long.rec)
+for pw in "" "--password-file pw.txt"; do
+    "$BIN/wrpsave" $pw long.rec NAMED.WRP && "$BIN/wrpsave" $pw - PIPED.WRP < long.rec || fail "wrpsave long $pw"
+    cmp -s NAMED.WRP PIPED.WRP || fail "standard input makes another worksheet ($pw)"
+done
+for from in named piped; do
+    if [ $from = named ]; then "$BIN/wrpsave" longcut.rec CUT.WRP 2> err.txt; else "$BIN/wrpsave" - CUT.WRP < longcut.rec 2> err.txt; fi
+    rc=$?
+    [ $rc -eq 2 ] || fail "cut long file ($from): status $rc"
+    grep -q "byte offset $longsize: truncated record head" err.txt || fail "cut long file ($from): $(cat err.txt)"
+    [ -e CUT.WRP ] && fail "cut long file ($from): output made"
+done
+# A read that ends early, while checking (the 1st read) or while saving (the 3rd, after the
+# check's two): status 2, the old output whole, no staged file.
+for n in 1 3; do
+    echo keep > OLD.WRP
+    KARSEL_FAULT="read:$n=0@sheet.rec" "$BIN/wrpsave" sheet.rec OLD.WRP 2> err.txt
+    rc=$?
+    [ $rc -eq 2 ] || fail "read $n cut short: status $rc"
+    grep -q "sheet.rec: read fault" err.txt || fail "read $n cut short: $(cat err.txt)"
+    [ "$(cat OLD.WRP)" = keep ] || fail "read $n cut short: the old output changed"
+    ls | grep -q 'karsel-staged' && fail "read $n cut short: a staged file was left"
+done
 printf '0123456789ABCDEF\n' > longpw.txt
 "$BIN/wrpsave" --password-file longpw.txt example.rec pw.wrp 2> /dev/null
 [ $? -eq 2 ] || fail "long password not refused"
