@@ -181,6 +181,10 @@ TEST(DosBuffer, ReadsAheadGiveTheBytesOfTheFile)
             got.append(reinterpret_cast<const char*>(piece), r.value);
         }
         EXPECT_TRUE(got == bytes) << int{sharing};
+        // At the end nothing more comes, until a write of its own makes the file longer.
+        EXPECT_EQ(read(h.value, piece).value, 0u);
+        EXPECT_EQ(write(h.value, asBytes("END")).value, 3u);
+        EXPECT_EQ(readAt(h.value, 149998, 10), bytes.substr(149998) + "END");
         EXPECT_EQ(readAt(h.value, 65530, 12), bytes.substr(65530, 12));
         ASSERT_EQ(seek(h.value, 65534, SeekFrom::start).value, 65534u);
         EXPECT_EQ(write(h.value, asBytes("XY")).value, 2u);

@@ -565,6 +565,20 @@ void afterChange(std::string_view hostPath, bool present)
     l.afterOwnChange = true;
 }
 
+void afterRename(std::string_view from, std::string_view to)
+{
+    if (folderPart(from) != folderPart(to)) {
+        afterChange(from, false);
+        afterChange(to, true);
+        return;
+    }
+    // One folder: both names change in its kept names, under one look at its new change time.
+    auto it = listings().find(folderPart(to));
+    if (it == listings().end()) return;
+    it->second.drop(std::string(from.substr(from.rfind('/') + 1)));
+    afterChange(to, true);
+}
+
 std::string joinDos(const ParsedName& name)
 {
     return std::string(1, name.drive) + ":\\" + joinDosParts(name.parts);

@@ -54,6 +54,8 @@ struct HostName {
 // shows in the folder's change time, and its names are read again.
 void beforeChange(std::string_view hostPath);
 void afterChange(std::string_view hostPath, bool present);
+// After a rename from one host path to another: the first is gone, the second there.
+void afterRename(std::string_view from, std::string_view to);
 // parse, then resolve: for the services that need nothing of a name but its host file.
 [[nodiscard]] Result<HostName> lookUp(std::string_view dosName, bool writing);
 // Only the critical-error path: 0 when the drive's folder is there.

@@ -95,8 +95,7 @@ Error renameOver(const std::string& staged, const std::string& target)
     if (Error e = replaceable(target)) return e;
     beforeChange(target);
     if (::rename(staged.c_str(), target.c_str()) != 0) return fromErrno(errno);
-    afterChange(staged, false);
-    afterChange(target, true);
+    afterRename(staged, target);
     return err::none;
 }
 
