@@ -85,7 +85,8 @@ struct Adopted {
 void flushAllWrites();
 // The host side of staging, shared by the DOS facility and host::StagedFile: a new file beside
 // target, created exclusively without following links, with the mode of the target when that
-// is a regular file. 0 or an errno.
+// is a regular file. 0 or an errno. From its creation until it is discarded or committed it is
+// on the list of staged files that an exit removes.
 struct StagedFile {
     int fd = -1;
     std::string path;
@@ -95,5 +96,7 @@ struct StagedFile {
 [[nodiscard]] int syncAndClose(StagedFile& file);
 // Closes the descriptor if open and removes the file.
 void discardStagedFile(StagedFile& file);
+// A staged file renamed into its target's place: an exit no longer removes it.
+void stagedFileCommitted(const std::string& path);
 
 } // namespace karsel::dos::detail

@@ -103,6 +103,7 @@ bool StagedFile::commit()
         staged_.clear();
         return false;
     }
+    dos::detail::stagedFileCommitted(file.path);
     staged_.clear();
     return true;
 }

@@ -19,7 +19,8 @@ namespace karsel::host {
 // its own (see platform/Staged.h), created exclusively without following links, and put in the
 // target's place by commit() with one fsync and a rename. A link at the path is replaced, not
 // written through. Writes collect in a 64 KB buffer; a failed write is remembered, and later
-// writes do nothing. abandon() or the destructor removes an output not committed.
+// writes do nothing. abandon() or the destructor removes an output not committed, and so does
+// an exit from anywhere (as for the DOS layer's staged outputs); only a kill leaves one.
 class StagedFile {
   public:
     StagedFile() = default;

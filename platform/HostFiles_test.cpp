@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace karsel::host {
 namespace {
@@ -82,6 +87,27 @@ TEST(HostFiles, AStagedFileTakesWritesAsTheyComeAndReplacesTheTargetOnlyAtCommit
     EXPECT_FALSE(out.commit());
     EXPECT_FALSE(out.open(t.path("missing/out.rec")));
     EXPECT_EQ(t.get("out.rec"), "old output");
+}
+
+TEST(HostFiles, AnExitInTheMiddleOfAnOutputLeavesTheOldFileAndNoStagedFile)
+{
+    TestFolder t;
+    t.put("out.rec", "old output");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A stop from anywhere (a Ctrl-C handler, a fatal error): the output object is never
+        // destroyed (it lives in static storage that no destructor runs over).
+        alignas(StagedFile) static unsigned char storage[sizeof(StagedFile)];
+        auto* out = new (storage) StagedFile;
+        const bool staged = out->open(t.path("out.rec")) && out->write(Bytes(100000, 'n'));
+        std::exit(staged && namesIn(t.root()).size() == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(t.get("out.rec"), "old output");
+    EXPECT_EQ(namesIn(t.root()), std::vector<std::string>{"out.rec"});
 }
 
 TEST(HostFiles, ReportsWhatCannotBeDone)

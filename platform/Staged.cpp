@@ -30,6 +30,7 @@ std::string stagedName(std::string_view targetName, unsigned serial)
 }
 
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // Removes a file this layer made, telling the name layer.
 void removeEntry(const std::string& path)
@@ -37,7 +38,6 @@ void removeEntry(const std::string& path)
     beforeChange(path);
     if (::unlink(path.c_str()) == 0) afterChange(path, false);
 }
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // Makes a new entry in target's folder under a fresh staged name with make(path), which answers
 // 0, or an errno (EEXIST: the name is taken, try the next).
@@ -115,6 +115,7 @@ int createStagedFile(const std::string& target, StagedFile& out)
     if (e) return e;
     if (copyMode) (void)fchmod(fd, st.st_mode & 0777);
     out.fd = fd;
+    pending().paths.insert(out.path);
     return 0;
 }
 
@@ -130,8 +131,12 @@ void discardStagedFile(StagedFile& file)
 {
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
-    if (!file.path.empty()) removeEntry(file.path);
+    if (file.path.empty()) return;
+    removeEntry(file.path);
+    pending().paths.erase(file.path);
 }
+
+void stagedFileCommitted(const std::string& path) { pending().paths.erase(path); }
 
 } // namespace detail
 
@@ -165,7 +170,6 @@ Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attribute
     out.fd_ = file.fd;
     out.target_ = path;
     out.staged_ = std::move(file.path);
-    pending().paths.insert(out.staged_);
     return {std::move(out), err::none};
 }
 

@@ -214,6 +214,26 @@ grep -qx "wrpdump: no/such/folder.rec: cannot be written" err.txt || fail "-o un
 "$BIN/wrpdump" -o stdin.rec - < ROUNDNO.WRP && cmp -s sheet.rec stdin.rec || fail "-o from standard input"
 ls | grep -q 'karsel-staged' && fail "a staged file was left: $(ls | grep karsel-staged)"
 
+# --- Ctrl-C in the middle of wrpdump -o: it stops (status 130), the old output is whole and no
+# staged file is left. The signal goes once the staged file is there.
+"$BIN/mkrecords" --generate 300000 --seed 8 stop.rec && "$BIN/wrpsave" stop.rec STOP.WRP || fail "stop: fixture"
+printf 'old output' > stopped.rec
+"$BIN/wrpdump" -o stopped.rec STOP.WRP 2> err.txt &
+pid=$!
+shopt -s nullglob
+for ((i = 0; i < 1000000; i++)); do
+    staged=(*karsel-staged*)
+    ((${#staged[@]})) && break
+done
+shopt -u nullglob
+kill -INT $pid 2> /dev/null
+wait $pid
+rc=$?
+[ $rc -eq 130 ] || fail "Ctrl-C: status $rc ($(cat err.txt))"
+grep -qx "wrpdump: stopped; nothing was written" err.txt || fail "Ctrl-C: message $(cat err.txt)"
+[ "$(cat stopped.rec)" = "old output" ] || fail "Ctrl-C: the old output changed"
+ls | grep -q 'karsel-staged' && fail "Ctrl-C: a staged file was left: $(ls | grep karsel-staged)"
+
 for prog in wrpdump mkrecords wrpsave; do
     "$BIN/$prog" --help > /dev/null 2>&1 || fail "$prog --help"
 done

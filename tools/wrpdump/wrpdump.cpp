@@ -1,5 +1,6 @@
 // wrpdump: reads a compressed worksheet back, to a record file (-o) or as a readable listing.
 //   wrpdump [--password-file FILE] [-o FILE] WORKSHEET
+#include "platform/Break.h"
 #include "platform/Console.h"
 #include "platform/HostFiles.h"
 #include "tools/shared/ToolMain.h"
@@ -7,6 +8,7 @@
 #include "wrpcodec/BlockSource.h"
 #include "wrpcodec/HostFiles.h"
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,17 @@ constexpr std::string_view kUsage =
 using tool::fail;
 
 constexpr std::size_t kBlockSize = 65536;
+// The status of a dump stopped by Ctrl-C or Ctrl-Break, as a shell shows a program ended by
+// Ctrl-C.
+constexpr int kStopped = 130;
+
+// Ctrl-C or Ctrl-Break, noted by the signal and run at the next file or console call: the dump
+// ends through exit, which removes a staged output, so the old one stays as it was.
+void stop(ctrlbreak::Key)
+{
+    console::writeError("wrpdump: stopped; nothing was written\n");
+    std::exit(kStopped);
+}
 
 void toOutput(void* context, std::span<const Byte> bytes)
 {
@@ -47,6 +60,8 @@ int dump(int argc, char** argv)
     }
     if (input.empty())
         return tool::usageError();
+    (void)ctrlbreak::install(ctrlbreak::Key::ctrlC, stop);
+    (void)ctrlbreak::install(ctrlbreak::Key::ctrlBreak, stop);
     std::string password;
     if (!passwordFile.empty()) {
         const auto line = wrp::readFirstLine(passwordFile);
