@@ -5,14 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace karsel::host {
 namespace {
@@ -93,19 +89,11 @@ TEST(HostFiles, AnExitInTheMiddleOfAnOutputLeavesTheOldFileAndNoStagedFile)
 {
     TestFolder t;
     t.put("out.rec", "old output");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A stop from anywhere (a Ctrl-C handler, a fatal error): the output object is never
-        // destroyed (it lives in static storage that no destructor runs over).
+    EXPECT_TRUE(karsel::testing::exitsInTheMiddle([&t] {
         alignas(StagedFile) static unsigned char storage[sizeof(StagedFile)];
         auto* out = new (storage) StagedFile;
-        const bool staged = out->open(t.path("out.rec")) && out->write(Bytes(100000, 'n'));
-        std::exit(staged && namesIn(t.root()).size() == 2 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return out->open(t.path("out.rec")) && out->write(Bytes(100000, 'n')) && namesIn(t.root()).size() == 2;
+    }));
     EXPECT_EQ(t.get("out.rec"), "old output");
     EXPECT_EQ(namesIn(t.root()), std::vector<std::string>{"out.rec"});
 }

@@ -267,19 +267,12 @@ TEST(StagedOutput, AnExitRemovesWhatIsStillStaged)
 {
     TestFolder t;
     t.put("OLD.DAT", "old");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // A stop from anywhere: the output object is never destroyed (it lives in static storage
-        // that no destructor runs over).
+    EXPECT_TRUE(karsel::testing::exitsInTheMiddle([] {
         alignas(StagedOutput) static unsigned char storage[sizeof(StagedOutput)];
         auto* out = new (storage) StagedOutput(std::move(stageOutput("OLD.DAT").value));
         (void)writeFully(out->handle(), bytesOf("half"));
-        std::exit(out->active() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return out->active();
+    }));
     EXPECT_EQ(t.get("OLD.DAT"), "old");
     EXPECT_EQ(namesIn(t), std::vector<std::string>{"OLD.DAT"});
 }

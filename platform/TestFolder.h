@@ -1,5 +1,5 @@
-// Test helper: a fresh host folder mapped as drive C: (and optionally others), removed at the
-// end, with the DOS layer's settings reloaded around it.
+// Test helpers: a fresh host folder mapped as drive C: (and optionally others), removed at the
+// end, with the DOS layer's settings reloaded around it; a run that ends through exit midway.
 #pragma once
 
 #include "platform/Dos.h"
@@ -10,6 +10,8 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace karsel::testing {
 
@@ -64,5 +66,18 @@ public:
 private:
     std::string root_;
 };
+
+// Runs start() in a child process that then ends through std::exit, as a program stopped from
+// anywhere (a Ctrl-C handler, a fatal error) ends: start() makes its object in static storage
+// that no destructor runs over and answers whether it got as far as it should. True when the
+// child exited with status 0 (start() answered true).
+template <class Start> bool exitsInTheMiddle(Start start)
+{
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) std::exit(start() ? 0 : 1);
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 } // namespace karsel::testing
