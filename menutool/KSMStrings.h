@@ -31,12 +31,17 @@ public:
     // a handle that does not name a stored text.
     [[nodiscard]] std::span<const Byte> fetch(std::uint16_t handle) const;
 
+    // The number of characters of the text that store put at `handle`, which is what
+    // decompressText gives back for its bytes; 0 for handle 0 and past the stored texts.
+    [[nodiscard]] std::size_t length(std::uint16_t handle) const;
+
     // Next free position.
     [[nodiscard]] std::size_t top() const { return top_; }
 
 private:
     Bytes area_;  // index 0 unused so that positions are the indexes
     std::size_t top_ = 1;
+    Bytes lengths_;  // characters (a stored text has at most 255), by handle
 };
 
 }  // namespace karsel::menutool

@@ -26,6 +26,16 @@ TEST(KSMStrings, StoreAndFetch)
     EXPECT_EQ(decompressText(pool.fetch(*second)), "ABC");
     EXPECT_TRUE(pool.fetch(0).empty());
     EXPECT_TRUE(pool.fetch(200).empty());  // beyond what was stored
+    // The character counts, escapes resolved and cut like the stored bytes.
+    EXPECT_EQ(pool.length(*first), 3u);
+    EXPECT_EQ(pool.length(*second), 3u);
+    const auto cut = pool.store(std::string(600, 'Q'));  // 255 characters kept, 170 stored
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(pool.length(*cut), decompressText(pool.fetch(*cut)).size());
+    EXPECT_EQ(pool.length(*cut), 170u);
+    for (const std::uint16_t none : {0, 2, 200}) EXPECT_EQ(pool.length(none), 0u) << none;
+    pool.reset();
+    EXPECT_EQ(pool.length(*first), 0u);
 }
 
 TEST(KSMStrings, FillsToTheLastPositionAndNoFurther)

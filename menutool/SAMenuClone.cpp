@@ -6,7 +6,6 @@
 #include <array>
 
 #include "menutool/SAMenuUI.h"
-#include "menutool/TextBlock.h"
 
 namespace karsel::menutool {
 namespace {
@@ -104,13 +103,12 @@ std::optional<std::uint16_t> SAMenuClone::storeString(std::span<const Byte> pack
         const Byte zero = 0;
         if (!target_.writeAt(offset, std::span<const Byte>(&zero, 1))) return std::nullopt;
     }
-    Bytes stored;
-    stored.reserve(packed.size() + 1);
-    stored.push_back(static_cast<Byte>(packed.size()));
-    stored.insert(stored.end(), packed.begin(), packed.end());
-    if (!target_.writeAt(offset + size, stored)) return std::nullopt;
+    const Byte length = static_cast<Byte>(packed.size());
+    if (!target_.writeAt(offset + size, std::span<const Byte>(&length, 1)) ||
+        !target_.writeAt(offset + size + 1, packed))
+        return std::nullopt;
     const std::uint16_t id = size;
-    size = static_cast<std::uint16_t>(size + stored.size());
+    size = static_cast<std::uint16_t>(size + 1 + packed.size());
     return id;
 }
 
@@ -123,12 +121,16 @@ bool SAMenuClone::storeStrings(MenuTable& menus, const StringPool& pool, StringG
     for (std::size_t i = 0; i < menu.pickCount && i < kMaxPicks; ++i) {
         PickEntry& pick = menu.picks[i];
         std::uint16_t& handle = group == StringGroup::Names ? pick.name : pick.description;
-        const std::span<const Byte> packed = pool.fetch(handle);
-        const std::optional<std::uint16_t> id = storeString(packed, group);
+        const std::uint16_t pooled = handle;
+        const std::optional<std::uint16_t> id = storeString(pool.fetch(pooled), group);
         if (!id) return false;
         handle = *id;
-        if (group == StringGroup::Names && *id != 0)
-            nameLengths_[*id] = decompressText(packed, kNameWidthLimit).size();
+        // The menu's width comes from its names' lengths; a pick whose name id is 0 has the
+        // empty name (with no stored names the group offset is 0, the container header).
+        if (group == StringGroup::Names) {
+            const std::size_t width = *id == 0 ? 0 : std::min(pool.length(pooled), kNameWidthLimit);
+            nameWidths_[m][i] = static_cast<std::uint8_t>(width);
+        }
         if (pick.submenu != kNone && !storeStrings(menus, pool, group, pick.submenu, depth + 1)) return false;
     }
     return true;
@@ -153,14 +155,6 @@ bool SAMenuClone::prepareMenus()
     entry.pickAreaSize = 0;
     const Bytes zeros(directorySize, 0);
     return target_.writeAt(entry.menuDirOffset, zeros);
-}
-
-// The length of a stored name, at most 80 characters, from the bytes written for it. Id 0 is
-// the empty name (with no names stored the group offset is 0, the container header).
-std::size_t SAMenuClone::nameWidth(std::uint16_t nameId) const
-{
-    const auto it = nameLengths_.find(nameId);
-    return it == nameLengths_.end() ? 0 : it->second;
 }
 
 // The first pick and the template byte of the sentence's template menu, looked up once per key.
@@ -230,7 +224,7 @@ bool SAMenuClone::writeMenu(const MenuTable& menus, std::uint16_t m, unsigned de
     std::size_t width = 0;
     Bytes picks;
     for (std::size_t i = 0; i < count; ++i) {
-        width = std::max(width, nameWidth(menu.picks[i].name));
+        width = std::max<std::size_t>(width, nameWidths_[m][i]);
         const Bytes encoded = encodePickRec(pickRecord(menu.picks[i], rec));
         picks.insert(picks.end(), encoded.begin(), encoded.end());
     }

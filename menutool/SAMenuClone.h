@@ -4,6 +4,7 @@
 // resource manager (by the caller, with newHeader()).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -84,7 +85,6 @@ private:
                                     unsigned depth);
     [[nodiscard]] std::optional<std::uint16_t> storeString(std::span<const Byte> packed, StringGroup group);
     [[nodiscard]] bool writeMenu(const MenuTable& menus, std::uint16_t m, unsigned depth);
-    [[nodiscard]] std::size_t nameWidth(std::uint16_t nameId) const;
     [[nodiscard]] const std::optional<LoadedMenu>& templateMenu(std::uint16_t key);
     void applyTemplate(PickRec& pick, MenuRec& menu);
     [[nodiscard]] PickRec pickRecord(const PickEntry& p, MenuRec& menu);
@@ -94,7 +94,8 @@ private:
     BuildProgress progress_;
     MenuFileHeader header_;
     std::uint16_t n0_;
-    std::map<std::uint16_t, std::size_t> nameLengths_;                // name id -> characters
+    // The characters (at most 80) of each pick's stored name, by menu and pick.
+    std::array<std::array<std::uint8_t, kMaxPicks>, kMaxTreeMenus> nameWidths_{};
     std::map<std::uint16_t, std::optional<LoadedMenu>> templates_;  // sentence key -> template
 };
 

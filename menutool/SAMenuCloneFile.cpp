@@ -1,7 +1,5 @@
-// The new menu file on disk: positioned reads and writes, the finish and the removal.
+// The new menu file: its bytes in memory, the write of them, the finish and the removal.
 #include "menutool/SAMenuCloneFile.h"
-
-#include <algorithm>
 
 #include "common/RscMgr.h"
 #include "common/RscMgrFile.h"
@@ -23,29 +21,29 @@ void NewMenuFile::close()
 {
     if (!open_) return;
     common::CloseFile(handle_);
-    if (common::FileStatus() != common::fstatus::ok) failed_ = true;
     open_ = false;
 }
 
 bool NewMenuFile::writeAt(std::uint32_t offset, std::span<const Byte> bytes)
 {
-    if (!open_ || failed_) return false;
-    common::SetFilePos(handle_, offset);
-    if (common::FileStatus() == common::fstatus::ok) common::WriteBytes(handle_, bytes);
-    if (common::FileStatus() != common::fstatus::ok) {
-        failed_ = true;
-        return false;
-    }
-    length_ = std::max<std::uint32_t>(length_, offset + static_cast<std::uint32_t>(bytes.size()));
-    return true;
+    // A file past 4 GB cannot be addressed by the 32-bit offsets of its header.
+    if (!open_ || std::uint64_t{offset} + bytes.size() > 0xFFFFFFFFu) return false;
+    return image_.writeAt(offset, bytes);
 }
 
 std::size_t NewMenuFile::readAt(std::uint32_t offset, std::span<Byte> out)
 {
-    if (!open_) return 0;
-    common::SetFilePos(handle_, offset);
-    if (common::FileStatus() != common::fstatus::ok) return 0;
-    return common::ReadBytes(handle_, out);
+    return open_ ? image_.readAt(offset, out) : 0;
+}
+
+// The bytes put together so far, from offset 0 of the (empty) staged file.
+bool NewMenuFile::writeImage()
+{
+    common::SetFilePos(handle_, 0);
+    if (common::FileStatus() != common::fstatus::ok) return false;
+    if (image_.bytes().empty()) return true;  // a write of no bytes would cut the file
+    common::WriteBytes(handle_, image_.bytes());
+    return common::FileStatus() == common::fstatus::ok;
 }
 
 // The finish through the resource manager: the new file is attached in slot 1 while slot 0 is
@@ -53,7 +51,7 @@ std::size_t NewMenuFile::readAt(std::uint32_t offset, std::span<Byte> out)
 // former files back afterwards, so the seed stays registered.
 bool NewMenuFile::finish(const MenuFileHeader& header, std::span<const Byte> defaults)
 {
-    if (!open_ || failed_) return false;
+    if (!open_ || !writeImage()) return false;
     common::SetFilePos(handle_, 0);
     if (common::FileStatus() != common::fstatus::ok) return false;
     common::RscSlots& slots = common::RscState();

@@ -1,6 +1,6 @@
-// The new menu file on disk while the builder writes it: a staged file read and written at
-// absolute offsets, finished by patching its header and defaults resources and put in place of
-// the old file, or abandoned.
+// The new menu file while the builder writes it: its bytes are put together in memory, written
+// to a staged file in one piece, finished there by patching its header and defaults resources
+// and put in place of the old file, or abandoned.
 #pragma once
 
 #include <memory>
@@ -24,11 +24,13 @@ public:
     NewMenuFile(const NewMenuFile&) = delete;
     NewMenuFile& operator=(const NewMenuFile&) = delete;
 
-    [[nodiscard]] std::uint32_t length() override { return length_; }
+    // Reads and writes go to the bytes in memory; nothing reaches the file before finish.
+    [[nodiscard]] std::uint32_t length() override { return image_.length(); }
     [[nodiscard]] bool writeAt(std::uint32_t offset, std::span<const Byte> bytes) override;
     [[nodiscard]] std::size_t readAt(std::uint32_t offset, std::span<Byte> out) override;
 
-    // Attaches the file as a resource file of kind 0xDA01 (in resource slot 1, slot 0 emptied
+    // Writes the bytes put together so far to the file (one seek and one write), attaches the
+    // file as a resource file of kind 0xDA01 (in resource slot 1, slot 0 emptied
     // meanwhile), overwrites its header resource (type 9, id 0) with `header` and its global
     // defaults value with `defaults`, and closes it, which rewrites its container header and
     // directory, then puts it in place of the old file. False when any of that fails (the file
@@ -41,12 +43,14 @@ public:
 private:
     NewMenuFile(common::FileHandle handle, dos::StagedOutput staged) : handle_(handle), staged_(std::move(staged)) {}
     void close();
+    [[nodiscard]] bool writeImage();
 
     common::FileHandle handle_;
     dos::StagedOutput staged_;
     bool open_ = true;
-    bool failed_ = false;  // sticky: a write that failed spoils the file
-    std::uint32_t length_ = 0;
+    // The whole new file until finish: the builder patches its menu directory after the picks
+    // behind it are placed, and one write of the finished bytes costs less than one per piece.
+    MemoryTarget image_;
 };
 
 }  // namespace karsel::menutool

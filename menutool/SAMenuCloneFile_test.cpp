@@ -90,17 +90,21 @@ TEST_F(SAMenuCloneFile, FailuresLeaveNoFile)
     file->discard();
     EXPECT_FALSE(folder.exists("BAD.MU"));
 
-    // A write that fails spoils the file for good.
-    fault::set(*fault::parse("write:2@SHORT.MU"));
-    file = NewMenuFile::create("C:\\SHORT.MU");
-    ASSERT_TRUE(file);
-    EXPECT_TRUE(file->writeAt(0, junk));
-    EXPECT_FALSE(file->writeAt(3, junk));
-    EXPECT_FALSE(file->writeAt(6, junk));
-    EXPECT_FALSE(file->finish(header, seed->seed().defaults().bytes()));
-    file->discard();
-    EXPECT_FALSE(folder.exists("SHORT.MU"));
-    fault::clear();
+    // The bytes go to the file in one write at the finish: a failure of that write, whole or
+    // short, fails the finish and leaves no file.
+    const std::string bytes = folder.get("seed.mu");
+    const std::span<const Byte> seedCopy(reinterpret_cast<const Byte*>(bytes.data()), bytes.size());
+    for (const char* rule : {"write:1@SHORT.MU", "write:1=0@SHORT.MU", "seek:1@SHORT.MU"}) {
+        SCOPED_TRACE(rule);
+        fault::set(*fault::parse(rule));
+        file = NewMenuFile::create("C:\\SHORT.MU");
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(file->writeAt(0, seedCopy));
+        EXPECT_FALSE(file->finish(header, seed->seed().defaults().bytes()));
+        file->discard();
+        EXPECT_FALSE(folder.exists("SHORT.MU"));
+        fault::clear();
+    }
 }
 
 }  // namespace

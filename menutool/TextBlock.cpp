@@ -34,25 +34,47 @@ constexpr std::array<CharCodes, 256> kCodeTable = makeCodeTable();
 
 } // namespace
 
+std::size_t compressTextInto(std::string_view text, std::span<Byte> out, std::size_t& characters)
+{
+    characters = 0;
+    if (text.empty() || out.empty())
+        return 0;
+    const std::size_t capacity = out.size();
+    out[0] = static_cast<Byte>(text[0]);
+    // Codes collect in a small register and go out a byte at a time, low half first; a code
+    // left over at the end gets the filler code in the high half.
+    std::size_t size = 1;
+    unsigned pending = 0;
+    unsigned pendingCodes = 0;
+    std::size_t i = 1;
+    for (; i < text.size(); ++i) {
+        const CharCodes& cc = kCodeTable[static_cast<Byte>(text[i])];
+        // The bytes the codes so far and this character's need, the last one perhaps half full.
+        if (size + (pendingCodes + cc.count + 1) / 2 > capacity)
+            break;
+        for (Byte k = 0; k < cc.count; ++k) {
+            pending |= unsigned{cc.code[k]} << (4 * pendingCodes);
+            if (++pendingCodes == 2) {
+                out[size++] = static_cast<Byte>(pending);
+                pending = 0;
+                pendingCodes = 0;
+            }
+        }
+    }
+    if (pendingCodes != 0)
+        out[size++] = static_cast<Byte>(pending | (kRawEscape << 4));
+    characters = i;
+    return size;
+}
+
 Bytes compressText(std::string_view text, std::size_t capacity)
 {
     if (text.empty() || capacity == 0)
         return {};
-    // At most three codes a character: the whole text or the capacity, whichever is less;
-    // filled by index and cut at the end.
-    Bytes out(std::min(capacity, 1 + (3 * (text.size() - 1) + 1) / 2), 0);
-    out[0] = static_cast<Byte>(text[0]);
-    std::size_t codes = 0; // codes written so far; an odd count leaves the last byte half full
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        const CharCodes& cc = kCodeTable[static_cast<Byte>(text[i])];
-        if (1 + (codes + cc.count + 1) / 2 > capacity)
-            break;
-        for (Byte k = 0; k < cc.count; ++k, ++codes)
-            out[1 + codes / 2] = static_cast<Byte>(out[1 + codes / 2] | (cc.code[k] << (codes % 2 == 0 ? 0 : 4)));
-    }
-    if (codes % 2 != 0)
-        out[1 + codes / 2] = static_cast<Byte>(out[1 + codes / 2] | (kRawEscape << 4));
-    out.resize(1 + (codes + 1) / 2);
+    // At most three codes a character: the whole text or the capacity, whichever is less.
+    Bytes out(std::min(capacity, 1 + (3 * (text.size() - 1) + 1) / 2));
+    std::size_t characters = 0;
+    out.resize(compressTextInto(text, out, characters));
     return out;
 }
 

@@ -16,6 +16,12 @@ namespace karsel::menutool {
 // the rest of the text.
 [[nodiscard]] Bytes compressText(std::string_view text, std::size_t capacity = 255);
 
+// The same into `out` (its size is the capacity): gives the number of bytes stored there and
+// sets `characters` to the number of characters of `text` they hold, which is what
+// decompressText gives back for them (when its capacity is not less).
+[[nodiscard]] std::size_t compressTextInto(std::string_view text, std::span<Byte> out,
+                                           std::size_t& characters);
+
 // The text of `stored` compressed bytes, at most `capacity` characters.
 [[nodiscard]] std::string decompressText(std::span<const Byte> stored, std::size_t capacity = 255);
 

@@ -50,6 +50,34 @@ TEST(TextBlock, CapacityDropsWholeCharacters)
     EXPECT_EQ(compressText(std::string(600, 'Q')).size(), 255u);
 }
 
+TEST(TextBlock, CharactersKeptAreWhatDecompressGives)
+{
+    // The count the builder takes a name's width from, without decoding the name.
+    struct Case {
+        std::string text;
+        std::size_t capacity;
+        std::size_t characters;
+    };
+    const Case cases[] = {
+        {"", 10, 0},
+        {"x", 1, 1},
+        {"aFe", 2, 1},
+        {"aFe", 3, 3},
+        {"the rest", 255, 8},
+        {std::string(600, 'e'), 255, 509}, // two primary codes a byte
+        {std::string(600, 'Q'), 255, 170}, // three codes a character
+        {"a" + std::string(300, '\0'), 20, 13},
+    };
+    for (const Case& c : cases) {
+        Bytes out(c.capacity);
+        std::size_t characters = 99;
+        out.resize(compressTextInto(c.text, out, characters));
+        EXPECT_EQ(characters, c.characters) << c.text.substr(0, 10) << " in " << c.capacity;
+        EXPECT_EQ(decompressText(out, 1000).size(), characters) << c.text.substr(0, 10);
+        EXPECT_EQ(out, compressText(c.text, c.capacity));
+    }
+}
+
 TEST(TextBlock, DecompressStopsAtCapacityAndCutEscapes)
 {
     EXPECT_EQ(decompressText(compressText("the rest"), 3), "the");

@@ -200,14 +200,14 @@ void StagedOutput::closeHandle(Error* result)
     if (result && !*result) *result = e;
 }
 
-Error StagedOutput::flush(Sync sync)
+Error StagedOutput::flush(Durability durability)
 {
-    if (sync == Sync::none) {
+    if (auto* rule = fault::hit(fault::Op::commit, target_)) return faultError(*rule, err::generalFailure);
+    if (durability == Durability::workFile) {
         const int e = ::close(fd_) == 0 ? 0 : errno;
         fd_ = -1;
         return e ? fromErrno(e) : err::none;
     }
-    if (auto* rule = fault::hit(fault::Op::commit, target_)) return faultError(*rule, err::generalFailure);
     StagedFile file{fd_, staged_};
     const int e = syncAndClose(file);
     fd_ = file.fd;
@@ -234,10 +234,10 @@ void StagedOutput::abandon()
     staged_.clear();
 }
 
-Error StagedOutput::commit(Sync sync)
+Error StagedOutput::commit(Durability durability)
 {
     StagedOutput* one = this;
-    return commitTogether(std::span<StagedOutput* const>(&one, 1), sync);
+    return commitTogether(std::span<StagedOutput* const>(&one, 1), durability);
 }
 
 namespace {
@@ -282,14 +282,14 @@ void undoRenames(std::span<StagedOutput* const> outputs, std::vector<std::string
 
 } // namespace
 
-Error commitTogether(std::span<StagedOutput* const> outputs, StagedOutput::Sync sync)
+Error commitTogether(std::span<StagedOutput* const> outputs, Durability durability)
 {
     Error result = err::none;
     for (StagedOutput* o : outputs)
         if (!o->active()) result = err::invalidHandle;
     for (StagedOutput* o : outputs) o->closeHandle(&result);
     for (StagedOutput* o : outputs)
-        if (!result) result = o->flush(sync);
+        if (!result) result = o->flush(durability);
     std::vector<std::string> kept;
     if (!result && outputs.size() > 1) result = keepOldTargets(outputs, kept);
     std::size_t renamed = 0;
@@ -308,12 +308,12 @@ Error commitTogether(std::span<StagedOutput* const> outputs, StagedOutput::Sync 
     return result;
 }
 
-Error writeStaged(std::string_view target, std::span<const std::uint8_t> bytes)
+Error writeStaged(std::string_view target, std::span<const std::uint8_t> bytes, Durability durability)
 {
     auto out = stageOutput(target);
     if (!out.ok()) return out.error;
     if (Error e = writeFully(out.value.handle(), bytes)) return e;
-    return out.value.commit();
+    return out.value.commit(durability);
 }
 
 bool sameHostFile(std::string_view a, std::string_view b)

@@ -133,6 +133,28 @@ TEST(StagedOutput, LinksAreReplacedNeverWrittenThrough)
     for (const std::string& p : planted) EXPECT_TRUE(fs::is_symlink(p));
 }
 
+TEST(StagedOutput, AWorkFileIsReplacedLikeAnOutputButNotSynced)
+{
+    // Only the fsync is left out: a link at its name is replaced, a failed commit leaves the
+    // old file, and no staged file stays behind either way.
+    TestFolder t;
+    t.put("outside/victim", "VICTIM");
+    t.put("in/x");
+    fs::create_symlink(t.path("outside/victim"), t.path("in/JOB.TMP"));
+    ASSERT_EQ(writeStaged("C:\\IN\\JOB.TMP", bytesOf("job 1"), Durability::workFile), err::none);
+    EXPECT_FALSE(fs::is_symlink(t.path("in/JOB.TMP")));
+    EXPECT_EQ(t.get("in/JOB.TMP"), "job 1");
+    EXPECT_EQ(t.get("outside/victim"), "VICTIM");
+    for (const char* rule : {"commit:1@JOB.TMP", "rename:1@JOB.TMP"}) {
+        SCOPED_TRACE(rule);
+        faults(rule);
+        EXPECT_NE(writeStaged("C:\\IN\\JOB.TMP", bytesOf("job 2"), Durability::workFile), err::none);
+        fault::clear();
+        EXPECT_EQ(t.get("in/JOB.TMP"), "job 1");
+        EXPECT_EQ(namesIn(t, "in"), (std::vector<std::string>{"JOB.TMP", "x"}));
+    }
+}
+
 TEST(StagedOutput, TargetsThatCannotBeReplaced)
 {
     TestFolder t;
@@ -175,17 +197,13 @@ TEST(StagedOutput, FaultsCountUnderTheTargetsName)
         bool writeShort;    // the write comes up short
         Error closeError;   // of the writer's close
         Error commitError;  // of commit
-        StagedOutput::Sync sync;
     } cases[] = {
-        {"create:1@NEW.MU", err::accessDenied, false, 0, 0, StagedOutput::Sync::toDisk},
-        {"create:1@OTHER.MU", 0, false, 0, 0, StagedOutput::Sync::toDisk},
-        {"write:1@new.mu", 0, true, 0, 0, StagedOutput::Sync::toDisk},
-        {"close:1@NEW.MU", 0, false, err::generalFailure, 0, StagedOutput::Sync::toDisk},
-        {"commit:1@NEW.MU", 0, false, 0, err::generalFailure, StagedOutput::Sync::toDisk},
-        {"rename:1=3@NEW.MU", 0, false, 0, err::pathNotFound, StagedOutput::Sync::toDisk},
-        // A working file is not written through to the disk, so there is no flush to fail.
-        {"commit:1@NEW.MU", 0, false, 0, 0, StagedOutput::Sync::none},
-        {"rename:1=3@NEW.MU", 0, false, 0, err::pathNotFound, StagedOutput::Sync::none},
+        {"create:1@NEW.MU", err::accessDenied, false, 0, 0},
+        {"create:1@OTHER.MU", 0, false, 0, 0},
+        {"write:1@new.mu", 0, true, 0, 0},
+        {"close:1@NEW.MU", 0, false, err::generalFailure, 0},
+        {"commit:1@NEW.MU", 0, false, 0, err::generalFailure},
+        {"rename:1=3@NEW.MU", 0, false, 0, err::pathNotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rules);
@@ -199,7 +217,7 @@ TEST(StagedOutput, FaultsCountUnderTheTargetsName)
             EXPECT_EQ(close(out.value.handle()), c.closeError);
             const bool fine = !c.writeShort && !c.closeError;
             if (fine) {
-                EXPECT_EQ(out.value.commit(c.sync), c.commitError);
+                EXPECT_EQ(out.value.commit(), c.commitError);
             } else {
                 out.value.abandon();
             }

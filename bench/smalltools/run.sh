@@ -13,8 +13,8 @@ set -euo pipefail
 BIN=$(cd "${1:?usage: run.sh BUILD/bin [CASE...]}" && pwd)
 shift
 here=$(cd "$(dirname "$0")" && pwd)
-runs=${RUNS:-9}
-((runs >= 7)) || runs=7
+source "$here/../common/paired.sh"
+runs=$(rounds)
 cases=${*:-write check build mpbuild scalinst outlinst}
 work=$(mktemp -d)
 [ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
@@ -100,17 +100,8 @@ prep_outlinst() { rm -rf inst && cp -r karsel inst && : > inst/OUTLINST.DAT; }
 run_outlinst() { printf 'Big\n' | $TRACE "$BIN/outlinst" "$work/gco,ascii,$work/inst" > /dev/null 2>&1 || true; }
 inputs_outlinst() { echo gco/BIG.GCO gco/BIG.TDF ssascii.fnx; }
 
-# Microseconds of one run of a command.
-usec() {
-    local s=$EPOCHREALTIME e
-    "$@"
-    e=$EPOCHREALTIME
-    echo $(((${e/./} - ${s/./})))
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-
 measure() {
-    local name=$1 prep=prep_none tool=() t=() c=() ratio=() synced=() i a b d e
+    local name=$1 prep=prep_none tool=() t=() c=() ratios=() synced=() i a b d e
     declare -F prep_"$name" > /dev/null && prep=prep_$name
     local bytes
     bytes=$(cat $(inputs_"$name") | wc -c)
@@ -122,14 +113,14 @@ measure() {
         d=$(usec "$CP" $(inputs_"$name") copy/)
         e=$(usec "$SYNC" copy/*)
         tool+=("$a"); t+=("$b"); c+=("$d")
-        ratio+=("$(awk -v a="$a" -v b="$b" -v d="$d" 'BEGIN { printf "%.3f", a / (b + d) }')")
+        ratios+=("$(ratio "$a" "$b" "$d")")
         synced+=("$(awk -v a="$a" -v b="$b" -v d="$d" -v e="$e" 'BEGIN { printf "%.3f", a / (b + d + e) }')")
     done
     local mt mb mc mr ms
     mt=$(printf '%s\n' "${tool[@]}" | median)
     mb=$(printf '%s\n' "${t[@]}" | median)
     mc=$(printf '%s\n' "${c[@]}" | median)
-    mr=$(printf '%s\n' "${ratio[@]}" | median)
+    mr=$(printf '%s\n' "${ratios[@]}" | median)
     ms=$(printf '%s\n' "${synced[@]}" | median)
     local calls=- fsyncs=-
     if command -v strace > /dev/null; then

@@ -185,8 +185,9 @@ cannot_create)
     ;;
 faults)
     # A write, read-back, seek or close that fails anywhere while the new file is made: the
-    # message, and no menu file left that looks complete.
-    for fault in create:1 write:1 write:2=0 write:6 write:12+ read:1 read:3 seek:4 close:1; do
+    # message, and no menu file left that looks complete. The built bytes go out in write 1
+    # (after seek 1); writes 2 to 5 and the reads are the finish's (header, defaults, directory).
+    for fault in create:1 write:1 write:1=0 write:2=0 write:2 write:3+ write:5 read:1 read:3 seek:1 close:1; do
         rm -f NEW.MU new.mu new.MU
         KARSEL_FAULT="$fault@NEW.MU" "$BIN/newmuks" seed.mu TREE.TXT new.mu > screen.txt
         printf 'Cannot create: new.MU\r\n' > expected.txt
@@ -196,7 +197,7 @@ faults)
     # The user's earlier file of that name (here a copy of the seed, which a build would
     # change) stays as it was under every fault.
     cp seed.mu OLD.MU
-    for fault in create:1 write:1 write:6 read:3 seek:4 close:1 rename:1; do
+    for fault in create:1 write:1 write:2 read:3 seek:1 close:1 rename:1; do
         cp OLD.MU NEW.MU
         KARSEL_FAULT="$fault@NEW.MU" "$BIN/newmuks" seed.mu TREE.TXT new.mu > screen.txt
         expect_bytes OLD.MU NEW.MU "the earlier new menu file under $fault"

@@ -2,18 +2,7 @@
 # outlinst stopped by Ctrl-C while it waits for the menu name: the job file 001xyz is removed,
 # the exit status is 1 and the list file and catalogue are as they were.
 set -euo pipefail
-BIN="$KARSEL_BUILD_DIR/bin"
-CASE="$KARSEL_SOURCE_DIR/tests/cases/outline/empty-stem-line"
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-cd "$WORK"
-mkdir gdrive karsel
-cp "$CASE/DELTA.GCO" "$CASE/DELTA.TDF" gdrive/
-cp "$CASE/fonts.fnx" karsel/
-printf '\x1a' > karsel/OUTLINST.DAT
-cp "$CASE/ssascii.fnx" .
-chmod -R u+w .
+source "$KARSEL_SOURCE_DIR/tests/outline/fixture.sh"
 cp karsel/OUTLINST.DAT karsel/fonts.fnx .
 mkfifo keys
 KARSEL_DRIVE_G="$WORK/gdrive" "$BIN/outlinst" "g:,ascii,$WORK/karsel" < keys > screen.txt 2>&1 &
