@@ -13,20 +13,15 @@ constexpr std::size_t kCacheSize = 256 * 1024;
 constexpr std::size_t kRecordBlock = 256 * 1024;
 constexpr std::size_t kLongestRecord = 4 + 65535;
 
-// Opens a file for reading, deny-write, and finds its size; the position is left at the start.
-dos::Error openSized(std::string_view name, dos::Handle& handle, std::size_t& size)
+// Opens a file for reading, deny-write (so its size stays what it is found), and seeks to its
+// end: `end` is then the file's size, or the seek's error (a pipe or a device cannot seek).
+dos::Error openAtEnd(std::string_view name, dos::Handle& handle, dos::Result<std::uint32_t>& end)
 {
     const auto opened = dos::open(name, dos::access::read | dos::access::denyWrite);
     if (!opened.ok())
         return opened.error;
     handle = opened.value;
-    const auto end = dos::seek(handle, 0, dos::SeekFrom::end);
-    const auto start = end.ok() ? dos::seek(handle, 0, dos::SeekFrom::start) : end;
-    if (!start.ok() || start.value != 0) {
-        (void)dos::close(handle);
-        return start.ok() ? dos::err::seekError : start.error;
-    }
-    size = end.value;
+    end = dos::seek(handle, 0, dos::SeekFrom::end);
     return dos::err::none;
 }
 } // namespace
@@ -116,9 +111,12 @@ InputFile::~InputFile()
 
 dos::Error InputFile::open(std::string_view name)
 {
-    const dos::Error e = openSized(name, handle_, size_);
-    open_ = e == dos::err::none;
-    return e;
+    dos::Result<std::uint32_t> end;
+    if (const dos::Error e = openAtEnd(name, handle_, end))
+        return e;
+    open_ = true;
+    size_ = end.value;
+    return end.error;
 }
 
 RecordInput::~RecordInput()
@@ -130,12 +128,25 @@ RecordInput::~RecordInput()
 dos::Error RecordInput::open(std::string_view name)
 {
     keep_ = name == "-";
-    if (!keep_) {
-        if (const dos::Error e = openSized(name, handle_, size_))
-            return e;
-        open_ = true;
-        bytes_.resize(kLongestRecord + kRecordBlock);
+    if (keep_)
+        return dos::err::none;
+    dos::Result<std::uint32_t> end;
+    if (const dos::Error e = openAtEnd(name, handle_, end))
+        return e;
+    open_ = true;
+    if (!end.ok()) {
+        // A pipe or a device named as a file: read as it comes, and kept, as standard input is.
+        keep_ = true;
+        return dos::err::none;
     }
+    // When the rewind after sizing fails, reading would start at the end and see an empty file.
+    const auto start = dos::seek(handle_, 0, dos::SeekFrom::start);
+    if (!start.ok())
+        return start.error;
+    if (start.value != 0)
+        return dos::err::seekError;
+    size_ = end.value;
+    bytes_.resize(kLongestRecord + kRecordBlock);
     return dos::err::none;
 }
 

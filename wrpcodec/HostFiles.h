@@ -56,9 +56,9 @@ class InputBytes {
 
 // A record file read in pieces of whole records, each checked (checkRecords) as it arrives. A
 // named file is read through one DOS handle in blocks, so only a block and the record that
-// straddles its end are held, and rewind() reads it again from the start; standard input ("-"),
-// which cannot be read again, is kept whole as it arrives, and a rewind goes back over what
-// was kept.
+// straddles its end are held, and rewind() reads it again from the start; standard input ("-")
+// and a named pipe or device, which cannot be read again, are kept whole as they arrive, and a
+// rewind goes back over what was kept.
 class RecordInput {
   public:
     enum class Status { records, end, readError, badRecord };
@@ -74,8 +74,8 @@ class RecordInput {
     RecordInput(const RecordInput&) = delete;
     RecordInput& operator=(const RecordInput&) = delete;
     ~RecordInput();
-    // Opens the file (deny-write, so it stays as it is while it is read) and finds its size;
-    // 0 or the DOS error.
+    // Opens the file (deny-write, so it stays as it is while it is read), finds its size and
+    // goes back to its start; 0 or the DOS error.
     [[nodiscard]] dos::Error open(std::string_view name);
     // The next piece; `end` after the last. After an error or a bad record, no more pieces.
     [[nodiscard]] Piece next();

@@ -15,22 +15,25 @@ std::uint16_t rotl16(std::uint16_t v, unsigned n)
     return n == 0 ? v : static_cast<std::uint16_t>((v << n) | (v >> (16 - n)));
 }
 
-std::uint64_t load64(const Byte* p)
+// Sixteen bytes as two 64-bit words, worked on together (one vector register where there is one).
+using Block = std::uint64_t __attribute__((vector_size(Cipher::kBlock)));
+
+Block loadBlock(const Byte* p)
 {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
+    Block v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 
 // Every byte of w rotated right by k (1 to 7) within itself.
-template <unsigned k> std::uint64_t rotateBytesRight(std::uint64_t w)
+template <unsigned k> Block rotateBytesRight(Block w)
 {
     constexpr std::uint64_t lanes = 0x0101010101010101u;
     constexpr std::uint64_t low = lanes * (0xFFu >> k), high = lanes * ((0xFFu << (8 - k)) & 0xFFu);
     return ((w >> k) & low) | ((w << (8 - k)) & high);
 }
 // The bytes of `turned` where `select` is 0xFF, the bytes of `w` elsewhere.
-std::uint64_t pick(std::uint64_t w, std::uint64_t turned, std::uint64_t select)
+Block pick(Block w, Block turned, Block select)
 {
     return w ^ ((w ^ turned) & select);
 }
@@ -70,20 +73,20 @@ void Cipher::setUp(std::span<const Byte> password, std::uint16_t checkWord)
         }
     }
     for (Table* t : {&mask_, &turn1_, &turn2_, &turn4_})
-        std::copy_n(t->begin(), 8, t->begin() + static_cast<std::ptrdiff_t>(period_));
+        std::copy_n(t->begin(), kBlock, t->begin() + static_cast<std::ptrdiff_t>(period_));
 }
 
 void Cipher::run(Byte* bytes, std::size_t count)
 {
     std::size_t at = at_;
-    for (std::size_t i = 0; i < count; i += 8) {
-        std::uint64_t w = load64(bytes + i);
-        w = pick(w, rotateBytesRight<1>(w), load64(turn1_.data() + at));
-        w = pick(w, rotateBytesRight<2>(w), load64(turn2_.data() + at));
-        w = pick(w, rotateBytesRight<4>(w), load64(turn4_.data() + at));
-        w ^= load64(mask_.data() + at);
-        std::memcpy(bytes + i, &w, 8);
-        at += 8;
+    for (std::size_t i = 0; i < count; i += kBlock) {
+        Block w = loadBlock(bytes + i);
+        w = pick(w, rotateBytesRight<1>(w), loadBlock(turn1_.data() + at));
+        w = pick(w, rotateBytesRight<2>(w), loadBlock(turn2_.data() + at));
+        w = pick(w, rotateBytesRight<4>(w), loadBlock(turn4_.data() + at));
+        w ^= loadBlock(mask_.data() + at);
+        std::memcpy(bytes + i, &w, sizeof w);
+        at += kBlock;
         if (at >= period_)
             at -= period_;
     }

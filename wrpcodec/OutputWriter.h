@@ -28,27 +28,28 @@ inline constexpr unsigned kCipherR4 = 11;
 
 // The password cipher. Inactive (identity) with an empty password. Its state (key index and
 // the two counters) comes back to the start after n * 128 bytes, so the rotation and mask of
-// every byte of that period are worked out once, at set-up. It runs over runs of bytes eight at
-// a time: one 64-bit XOR for the masks, and each byte's right rotation (0 to 7) made of
-// rotations by 1, 2 and 4 that only the bytes needing them take.
+// every byte of that period are worked out once, at set-up. It runs over runs of bytes sixteen
+// at a time: one XOR for the masks, and each byte's right rotation (0 to 7) made of rotations
+// by 1, 2 and 4 that only the bytes needing them take.
 inline constexpr std::size_t kCipherPeriod = kPasswordCapacity * 128;
 
 class Cipher {
   public:
-    // Bytes that run() may touch past the end of its run (it works in whole 8-byte words).
-    static constexpr std::size_t kOverrun = 7;
+    // run() works in whole blocks of this many bytes, so it may touch up to kBlock - 1 bytes
+    // past the end of its run.
+    static constexpr std::size_t kBlock = 16;
 
     void setUp(std::span<const Byte> password, std::uint16_t checkWord);
     void reset() { at_ = 0; }
     [[nodiscard]] bool active() const { return period_ != 0; }
-    // Enciphers `count` bytes at `bytes` in place, continuing the state. The kOverrun bytes
+    // Enciphers `count` bytes at `bytes` in place, continuing the state. The kBlock - 1 bytes
     // after them must be writable; their content afterwards is undefined.
     void run(Byte* bytes, std::size_t count);
 
   private:
-    // Each table holds one period and then its first 8 entries again, so that a word's entries
-    // are read with one 8-byte load wherever it starts in the period.
-    using Table = std::array<Byte, kCipherPeriod + 8>;
+    // Each table holds one period and then its first kBlock entries again, so that a block's
+    // entries are read with one load wherever it starts in the period.
+    using Table = std::array<Byte, kCipherPeriod + kBlock>;
     Table mask_{};                   // password character k, rotated, XOR the check word's part
     Table turn1_{}, turn2_{}, turn4_{}; // 0xFF where the byte's rotation k mod 8 has that bit
     std::size_t period_ = 0, at_ = 0;
@@ -139,7 +140,7 @@ class OutputWriter {
   private:
     // Room past the 512 bytes: an 8-byte store from byte 511, what a bit write carries past 512
     // (up to 6 bytes), and the cipher's overrun after that.
-    static constexpr std::size_t kSlack = 32;
+    static constexpr std::size_t kSlack = 8 + Cipher::kBlock;
 
     static void storeBE64(Byte* p, std::uint64_t v)
     {

@@ -86,17 +86,23 @@ done
 echo keep > old.wrp
 "$BIN/wrpsave" past.rec old.wrp 2> /dev/null
 [ "$(cat old.wrp)" = keep ] || fail "existing output changed"
-# A named record file is read in blocks, standard input whole: both make the same worksheet,
-# and a fault far past the first block is found at its offset either way.
+# A named record file is read in blocks, standard input and a pipe given by name whole: all make
+# the same worksheet, and a fault far past the first block is found at its offset every way.
 "$BIN/mkrecords" --generate 30000 --seed 4 long.rec || fail "generate long"
 { cat long.rec; printf '\x0d\x00\x07'; } > longcut.rec
 longsize=$(stat -c %s long.rec)
 for pw in "" "--password-file pw.txt"; do
-    "$BIN/wrpsave" $pw long.rec NAMED.WRP && "$BIN/wrpsave" $pw - PIPED.WRP < long.rec || fail "wrpsave long $pw"
+    "$BIN/wrpsave" $pw long.rec NAMED.WRP && "$BIN/wrpsave" $pw - PIPED.WRP < long.rec &&
+        "$BIN/wrpsave" $pw <(cat long.rec) BYNAME.WRP || fail "wrpsave long $pw"
     cmp -s NAMED.WRP PIPED.WRP || fail "standard input makes another worksheet ($pw)"
+    cmp -s NAMED.WRP BYNAME.WRP || fail "a pipe by name makes another worksheet ($pw)"
 done
-for from in named piped; do
-    if [ $from = named ]; then "$BIN/wrpsave" longcut.rec CUT.WRP 2> err.txt; else "$BIN/wrpsave" - CUT.WRP < longcut.rec 2> err.txt; fi
+for from in named piped byname; do
+    case $from in
+    named) "$BIN/wrpsave" longcut.rec CUT.WRP 2> err.txt ;;
+    piped) "$BIN/wrpsave" - CUT.WRP < longcut.rec 2> err.txt ;;
+    byname) "$BIN/wrpsave" <(cat longcut.rec) CUT.WRP 2> err.txt ;;
+    esac
     rc=$?
     [ $rc -eq 2 ] || fail "cut long file ($from): status $rc"
     grep -q "byte offset $longsize: truncated record head" err.txt || fail "cut long file ($from): $(cat err.txt)"
