@@ -332,7 +332,9 @@ fsyncs)
     command -v strace > /dev/null || { echo "no strace: skipped"; exit 77; }
     strace -f -e trace=fsync,fdatasync -o trace.txt true || { echo "strace cannot trace here: skipped"; exit 77; }
     set +e
-    strace -f -e trace=fsync,fdatasync,rename -o trace.txt "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt
+    # A leak checker cannot run under a tracer; the other cases check for leaks.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -e trace=fsync,fdatasync,rename -o trace.txt \
+        "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt
     status=$?
     set -e
     expect_exit $status 0
