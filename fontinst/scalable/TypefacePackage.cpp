@@ -191,7 +191,7 @@ int TypefacePackage::copyFile(const TypefaceEntry& e, bool sourceFont, bool over
     if (source.close() && s == kOk) s = kCannotClose;
     // The copies are working files, removed again once the typeface is subset: they are not
     // written through to the disk, only put in place whole.
-    if (s == kOk && out.value.commit(dos::Durability::workFile)) s = kCannotClose;
+    if (s == kOk && out.value.commit(dos::StagedOutput::Sync::none)) s = kCannotClose;
     if (s == kOk) return kOk;
     // The description copied before the font goes with it.
     if (sourceFont) (void)dos::remove(locationName(e.tdfName));
