@@ -190,14 +190,14 @@ void StagedOutput::closeHandle(Error* result)
     if (result && !*result) *result = e;
 }
 
-Error StagedOutput::flush(Durability durability)
+Error StagedOutput::flush(Sync sync)
 {
-    if (auto* rule = fault::hit(fault::Op::commit, target_)) return faultError(*rule, err::generalFailure);
-    if (durability == Durability::workFile) {
+    if (sync == Sync::none) {
         const int e = ::close(fd_) == 0 ? 0 : errno;
         fd_ = -1;
         return e ? fromErrno(e) : err::none;
     }
+    if (auto* rule = fault::hit(fault::Op::commit, target_)) return faultError(*rule, err::generalFailure);
     StagedFile file{fd_, staged_};
     const int e = syncAndClose(file);
     fd_ = file.fd;
@@ -224,10 +224,10 @@ void StagedOutput::abandon()
     staged_.clear();
 }
 
-Error StagedOutput::commit(Durability durability)
+Error StagedOutput::commit(Sync sync)
 {
     StagedOutput* one = this;
-    return commitTogether(std::span<StagedOutput* const>(&one, 1), durability);
+    return commitTogether(std::span<StagedOutput* const>(&one, 1), sync);
 }
 
 namespace {
@@ -272,14 +272,14 @@ void undoRenames(std::span<StagedOutput* const> outputs, std::vector<std::string
 
 } // namespace
 
-Error commitTogether(std::span<StagedOutput* const> outputs, Durability durability)
+Error commitTogether(std::span<StagedOutput* const> outputs, StagedOutput::Sync sync)
 {
     Error result = err::none;
     for (StagedOutput* o : outputs)
         if (!o->active()) result = err::invalidHandle;
     for (StagedOutput* o : outputs) o->closeHandle(&result);
     for (StagedOutput* o : outputs)
-        if (!result) result = o->flush(durability);
+        if (!result) result = o->flush(sync);
     std::vector<std::string> kept;
     if (!result && outputs.size() > 1) result = keepOldTargets(outputs, kept);
     std::size_t renamed = 0;
@@ -298,12 +298,12 @@ Error commitTogether(std::span<StagedOutput* const> outputs, Durability durabili
     return result;
 }
 
-Error writeStaged(std::string_view target, std::span<const std::uint8_t> bytes, Durability durability)
+Error writeStaged(std::string_view target, std::span<const std::uint8_t> bytes, StagedOutput::Sync sync)
 {
     auto out = stageOutput(target);
     if (!out.ok()) return out.error;
     if (Error e = writeFully(out.value.handle(), bytes)) return e;
-    return out.value.commit(durability);
+    return out.value.commit(sync);
 }
 
 bool sameHostFile(std::string_view a, std::string_view b)

@@ -10,12 +10,6 @@
 
 namespace karsel::dos {
 
-// What a commit does before the rename. A committed output is written through to the disk
-// (one fsync) so that a crash leaves the old file or the new one. A work file that the program
-// reads back and removes itself, and that nobody needs after a crash, is only renamed: it is
-// still staged, so a link planted under its name is replaced, never written through.
-enum class Durability { committedOutput, workFile };
-
 // One output being written. stageOutput opens it; the writer uses handle() like any DOS handle
 // (write, seek, read, close: closing it is allowed and keeps what was written). commit() puts it
 // in the target's place, abandon() (or the destructor) throws it away; either ends it.
@@ -29,6 +23,11 @@ enum class Durability { committedOutput, workFile };
 // delete) under the target's name, so a rule "write:2@NEW.MU" means the new NEW.MU.
 class StagedOutput {
 public:
+    // How a commit treats the disk: an output that is kept is written through to it first (one
+    // fsync); a working file that the program removes again later in the run is only renamed,
+    // which still puts it in place whole against a kill or a failure.
+    enum class Sync : std::uint8_t { toDisk, none };
+
     StagedOutput() = default;
     StagedOutput(StagedOutput&& other) noexcept;
     StagedOutput& operator=(StagedOutput&& other) noexcept;
@@ -43,18 +42,18 @@ public:
     [[nodiscard]] const std::string& target() const { return target_; }
     [[nodiscard]] const std::string& stagedPath() const { return staged_; }
 
-    // Closes the handle if the writer has not, writes the file through to the disk (one fsync)
-    // and renames it over the target: the target's directory entry is replaced, never what a
-    // link there points to. On any failure the staged file is removed and the target is as it
-    // was. 6 when nothing is staged. A work file skips the fsync (see Durability).
-    [[nodiscard]] Error commit(Durability durability = Durability::committedOutput);
+    // Closes the handle if the writer has not, writes the file through to the disk (one fsync;
+    // none for Sync::none) and renames it over the target: the target's directory entry is
+    // replaced, never what a link there points to. On any failure the staged file is removed and
+    // the target is as it was. 6 when nothing is staged.
+    [[nodiscard]] Error commit(Sync sync = Sync::toDisk);
     // Closes the handle if the writer has not and removes the staged file.
     void abandon();
 
 private:
     friend Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attributes);
-    friend Error commitTogether(std::span<StagedOutput* const> outputs, Durability durability);
-    [[nodiscard]] Error flush(Durability durability);
+    friend Error commitTogether(std::span<StagedOutput* const> outputs, Sync sync);
+    [[nodiscard]] Error flush(Sync sync);
     void closeHandle(Error* result);
     void release();
 
@@ -76,12 +75,12 @@ private:
 // does and every target is as it was. Only a kill between the renames can leave some targets
 // new and others old, each whole.
 [[nodiscard]] Error commitTogether(std::span<StagedOutput* const> outputs,
-                                   Durability durability = Durability::committedOutput);
+                                   StagedOutput::Sync sync = StagedOutput::Sync::toDisk);
 
 // The whole file at once: stages target, writes the bytes (a short write is 29), commits. On any
 // failure the target is as it was.
 [[nodiscard]] Error writeStaged(std::string_view target, std::span<const std::uint8_t> bytes,
-                                Durability durability = Durability::committedOutput);
+                                StagedOutput::Sync sync = StagedOutput::Sync::toDisk);
 
 // True when two DOS names lead to the same host file (same device and inode, links followed);
 // false when either does not exist. An output that is one of its program's inputs is refused

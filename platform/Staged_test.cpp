@@ -135,24 +135,21 @@ TEST(StagedOutput, LinksAreReplacedNeverWrittenThrough)
 
 TEST(StagedOutput, AWorkFileIsReplacedLikeAnOutputButNotSynced)
 {
-    // Only the fsync is left out: a link at its name is replaced, a failed commit leaves the
-    // old file, and no staged file stays behind either way.
+    // Only the fsync is left out (so there is no flush to fail): a link at its name is
+    // replaced, a failed rename leaves the old file, and no staged file stays behind.
     TestFolder t;
     t.put("outside/victim", "VICTIM");
     t.put("in/x");
     fs::create_symlink(t.path("outside/victim"), t.path("in/JOB.TMP"));
-    ASSERT_EQ(writeStaged("C:\\IN\\JOB.TMP", bytesOf("job 1"), Durability::workFile), err::none);
+    ASSERT_EQ(writeStaged("C:\\IN\\JOB.TMP", bytesOf("job 1"), StagedOutput::Sync::none), err::none);
     EXPECT_FALSE(fs::is_symlink(t.path("in/JOB.TMP")));
     EXPECT_EQ(t.get("in/JOB.TMP"), "job 1");
     EXPECT_EQ(t.get("outside/victim"), "VICTIM");
-    for (const char* rule : {"commit:1@JOB.TMP", "rename:1@JOB.TMP"}) {
-        SCOPED_TRACE(rule);
-        faults(rule);
-        EXPECT_NE(writeStaged("C:\\IN\\JOB.TMP", bytesOf("job 2"), Durability::workFile), err::none);
-        fault::clear();
-        EXPECT_EQ(t.get("in/JOB.TMP"), "job 1");
-        EXPECT_EQ(namesIn(t, "in"), (std::vector<std::string>{"JOB.TMP", "x"}));
-    }
+    faults("rename:1@JOB.TMP");
+    EXPECT_EQ(writeStaged("C:\\IN\\JOB.TMP", bytesOf("job 2"), StagedOutput::Sync::none), err::accessDenied);
+    fault::clear();
+    EXPECT_EQ(t.get("in/JOB.TMP"), "job 1");
+    EXPECT_EQ(namesIn(t, "in"), (std::vector<std::string>{"JOB.TMP", "x"}));
 }
 
 TEST(StagedOutput, TargetsThatCannotBeReplaced)

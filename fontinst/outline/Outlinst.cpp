@@ -388,7 +388,7 @@ bool Installer::oneDiskette(int& status)
     // The (empty) job file is made before anything else is done, staged like every output, so
     // a link planted under its name is replaced, never written through. It is a work file: read
     // back by this run and removed, so it is not written through to the disk.
-    if (const dos::Error e = dos::writeStaged(kJobFileName, {}, dos::Durability::workFile)) {
+    if (const dos::Error e = dos::writeStaged(kJobFileName, {}, dos::StagedOutput::Sync::none)) {
         say("Cannot open workfile");
         say(" Dos error code " + dosErrorText(e));
         return end();
@@ -440,7 +440,7 @@ bool Installer::oneDiskette(int& status)
         if (!line.stem.empty())
             text += "outfile = " + line.stem + (ext_.empty() ? "" : "." + ext_) + "\r\n";
     }
-    if (dos::writeStaged(kJobFileName, textBytes(text), dos::Durability::workFile) != dos::err::none) {
+    if (dos::writeStaged(kJobFileName, textBytes(text), dos::StagedOutput::Sync::none) != dos::err::none) {
         say("Cannot open workfile");
         return end();
     }
