@@ -22,7 +22,7 @@ std::uint16_t wordAt(std::span<const Byte> d, std::size_t at)
         return loadLE16(d.data() + at);
     return static_cast<std::uint16_t>(byteAt(d, at) | (byteAt(d, at + 1) << 8));
 }
-std::array<Byte, 8> valueAt(std::span<const Byte> d, std::size_t at)
+[[gnu::always_inline]] inline std::array<Byte, 8> valueAt(std::span<const Byte> d, std::size_t at)
 {
     std::array<Byte, 8> v{};
     if (at + 8 <= d.size()) {
@@ -33,17 +33,6 @@ std::array<Byte, 8> valueAt(std::span<const Byte> d, std::size_t at)
         v[i] = byteAt(d, at + i);
     return v;
 }
-// Whether n bytes at a and b are the same; a number's 8 value bytes in one comparison.
-bool sameBytes(const Byte* a, const Byte* b, std::size_t n)
-{
-    if (n == 8) {
-        std::uint64_t x = 0, y = 0;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        return x == y;
-    }
-    return std::memcmp(a, b, n) == 0;
-}
 // Copies n bytes; a number's 8 value bytes in one store.
 void copyBytes(Byte* to, const Byte* from, std::size_t n)
 {
@@ -51,6 +40,17 @@ void copyBytes(Byte* to, const Byte* from, std::size_t n)
         std::memcpy(to, from, 8);
     else
         std::memcpy(to, from, n);
+}
+// A cell record's format byte, column and row.
+struct CellPlace {
+    Byte format;
+    std::uint16_t column, row;
+};
+[[gnu::always_inline]] inline CellPlace placeOf(std::span<const Byte> d)
+{
+    if (d.size() >= 5)
+        return {d[0], loadLE16(d.data() + 1), loadLE16(d.data() + 3)};
+    return {byteAt(d, 0), wordAt(d, 1), wordAt(d, 3)};
 }
 std::span<const Byte> tail(std::span<const Byte> d, std::size_t from)
 {
@@ -60,8 +60,8 @@ std::span<const Byte> tail(std::span<const Byte> d, std::size_t from)
 std::span<const Byte> textAt(std::span<const Byte> d, std::size_t from)
 {
     const std::span<const Byte> rest = tail(d, from);
-    const auto end = std::find(rest.begin(), rest.end(), Byte{0});
-    return rest.first(static_cast<std::size_t>(end - rest.begin()));
+    const void* end = rest.empty() ? nullptr : std::memchr(rest.data(), 0, rest.size());
+    return rest.first(end == nullptr ? rest.size() : static_cast<std::size_t>(static_cast<const Byte*>(end) - rest.data()));
 }
 
 } // namespace
@@ -176,7 +176,7 @@ void CellHistory::reset()
 
 // Procedure N: the oldest entry of the row above that a later cell of this row can still
 // repeat, or the first entry of this row.
-void CellHistory::recomputeNeeded(std::uint16_t column)
+inline void CellHistory::recomputeNeeded(std::uint16_t column)
 {
     if (neededColumn_ <= column) {
         neededColumn_ = rowStartColumn_;
@@ -228,17 +228,25 @@ inline void CellHistory::track(std::uint16_t row, std::uint16_t column)
     currentColumn_ = column;
 }
 
-inline bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell) const
+inline bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell, std::uint64_t entryHead) const
 {
-    if (place == kNone || std::size_t{place} + 5 > ringSize_)
-        return false;
-    const Byte* e = pool_.at(ring_ + place);
-    const std::uint16_t length = loadLE16(e + 3);
-    if (e[0] != cell.type || e[1] != cell.format || e[2] != cell.inlineFlag || length != cell.value.size())
-        return false;
+    // The entry's head holds its length, so an entry that does not fit the ring with the cell's
+    // length cannot be equal; none (0x7FFF) lies past every ring.
+    const std::size_t length = cell.value.size();
     if (std::size_t{place} + 5 + length > ringSize_)
         return false;
-    return sameBytes(e + 5, cell.value.data(), length);
+    const Byte* e = pool_.at(ring_ + place);
+    const std::uint64_t headDifference = (loadLE32(e) | (std::uint64_t{e[4]} << 32)) ^ entryHead;
+    // Numbers, integers and formula indexes: head and value in one test.
+    if (length == 8) {
+        std::uint64_t stored = 0, value = 0;
+        std::memcpy(&stored, e + 5, 8);
+        std::memcpy(&value, cell.value.data(), 8);
+        return (headDifference | (stored ^ value)) == 0;
+    }
+    if (length == 2)
+        return (headDifference | (loadLE16(e + 5) ^ loadLE16(cell.value.data()))) == 0;
+    return headDifference == 0 && std::memcmp(e + 5, cell.value.data(), length) == 0;
 }
 
 inline void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
@@ -293,13 +301,14 @@ bool CellHistory::overlapsLiveEntry(std::uint16_t column, std::size_t need) cons
     return false;
 }
 
-int CellHistory::step(const HistoryCell& cell, std::uint16_t column, std::uint16_t row)
+inline int CellHistory::step(const HistoryCell& cell, std::uint16_t column, std::uint16_t row)
 {
     track(row, column);
+    const std::uint64_t head = cell.entryHead();
     int code = -1;
-    if (distance_ == 1 && equals(leftEntry_, cell))
+    if (distance_ == 1 && equals(leftEntry_, cell, head))
         code = kSameAsLeft;
-    else if (rowAboveAvailable_ && equals(columnIndex_[column], cell))
+    else if (rowAboveAvailable_ && equals(columnIndex_[column], cell, head))
         code = distance_ == 1 ? kSameAsAbove : kSameAsAboveAt;
     store(cell, column);
     return code;
@@ -316,11 +325,140 @@ void Compressor::reset(const CompressorOptions& options)
     dictionary_.reset();
 }
 
-void Compressor::writeMatch(int code, std::uint16_t column, OutputWriter& out)
+void Compressor::writeMatch(int code, std::uint16_t column, FieldGroup& fields)
 {
-    recordCode(out, static_cast<unsigned>(code));
+    recordCode(fields, static_cast<unsigned>(code));
     if (code == kSameAsAboveAt)
-        columnField(out, registers_, column);
+        columnField(fields, registers_, column);
+}
+
+inline void Compressor::codeCell(std::uint16_t type, std::span<const Byte> data, OutputWriter& out)
+{
+    if (type == 12 && options_.dropEmpty)
+        return;
+    const CellPlace at = placeOf(data);
+    FieldGroup fields(out);
+    // Columns past the last one cannot be tracked (the column field holds 8 bits).
+    if (at.column < kColumns) {
+        const HistoryCell cell{static_cast<Byte>(type), at.format, 0,
+                               type == 12 ? std::span<const Byte>() : tail(data, 5)};
+        const int match = history_.step(cell, at.column, at.row);
+        if (match >= 0) {
+            writeMatch(match, at.column, fields);
+            fields.flush();
+            return;
+        }
+    }
+    switch (type) {
+    case 12:
+        recordCode(fields, kOtherRecord);
+        fields.bits(8, 12);
+        cellHeader(fields, registers_, at.format, at.column, at.row);
+        break;
+    case 13:
+        cellStart(fields, registers_, kIntegerCell, at.format, at.column, at.row);
+        integerField(fields, wordAt(data, 5));
+        break;
+    default:
+        cellStart(fields, registers_, kNumberCell, at.format, at.column, at.row);
+        packedNumber(fields, valueAt(data, 5));
+        break;
+    }
+    fields.flush();
+}
+
+inline void Compressor::codeLabel(std::span<const Byte> data, OutputWriter& out)
+{
+    if (options_.dropEmpty) {
+        const std::span<const Byte> text =
+            data.size() >= 7 ? data.subspan(6, data.size() - 7) : std::span<const Byte>();
+        if (std::all_of(text.begin(), text.end(), [](Byte b) { return b == 0x20; }))
+            return;
+    }
+    const CellPlace at = placeOf(data);
+    FieldGroup fields(out);
+    if (data.size() <= 20 && at.column < kColumns) {
+        const int match = history_.step({15, at.format, 0, tail(data, 5)}, at.column, at.row);
+        if (match >= 0) {
+            writeMatch(match, at.column, fields);
+            fields.flush();
+            return;
+        }
+    }
+    cellStart(fields, registers_, kLabelCell, at.format, at.column, at.row);
+    const unsigned prefix = labelPrefixCode(byteAt(data, 5));
+    fields.bits(3, prefix);
+    codeText(textAt(data, prefix == 4 ? 5 : 6), payload_);
+    packedText(fields, payload_);
+    fields.flush();
+}
+
+inline void Compressor::codeFormula(std::span<const Byte> data, OutputWriter& out)
+{
+    const CellPlace at = placeOf(data);
+    const std::uint16_t lengthWord = wordAt(data, 13);
+    const std::span<const Byte> formula = tail(data, 15);
+    const std::array<Byte, 8> value = valueAt(data, 5);
+
+    const int index = dictionary_.lookUp(formula);
+    std::array<Byte, 2> indexBytes{};
+    HistoryCell cell{16, at.format, 1, formula.first(std::min<std::size_t>(lengthWord, formula.size()))};
+    if (index >= 0) {
+        storeLE16(indexBytes.data(), static_cast<std::uint16_t>(index));
+        cell = {16, at.format, 0, indexBytes};
+    }
+    FieldGroup fields(out);
+    const int match = at.column < kColumns ? history_.step(cell, at.column, at.row) : -1;
+    if (match >= 0) {
+        writeMatch(match, at.column, fields);
+    } else {
+        cellStart(fields, registers_, kFormulaCell, at.format, at.column, at.row);
+        fields.bits(1, index < 0 ? 1 : 0);
+        if (index < 0) {
+            integerField(fields, lengthWord);
+            fields.byteString(formula);
+        } else {
+            integerField(fields, static_cast<std::uint16_t>(index));
+        }
+    }
+    formulaValue(fields, options_.formulaValues, value);
+    fields.flush();
+}
+
+void Compressor::codeTextRecord(std::uint16_t type, std::span<const Byte> data, OutputWriter& out)
+{
+    FieldGroup fields(out);
+    recordCode(fields, kOtherRecord);
+    fields.bits(8, type & 0xFF);
+    codeText(textAt(data, 0), payload_);
+    packedText(fields, payload_);
+    fields.flush();
+}
+
+void Compressor::codeNamedRange(std::span<const Byte> data, OutputWriter& out)
+{
+    FieldGroup fields(out);
+    recordCode(fields, kOtherRecord);
+    fields.bits(8, 71);
+    columnField(fields, registers_, wordAt(data, 16));
+    rowField(fields, registers_, wordAt(data, 18));
+    columnField(fields, registers_, wordAt(data, 20));
+    rowField(fields, registers_, wordAt(data, 22));
+    fields.bits(1, byteAt(data, 24) & 1u);
+    codeText(textAt(data, 0), payload_);
+    packedText(fields, payload_);
+    fields.flush();
+    registers_.reset();
+}
+
+void Compressor::codeOpaque(std::uint16_t type, std::span<const Byte> data, OutputWriter& out)
+{
+    FieldGroup fields(out);
+    recordCode(fields, kOtherRecord);
+    fields.bits(8, type & 0xFF);
+    integerField(fields, static_cast<std::uint16_t>(data.size()));
+    fields.byteString(data);
+    fields.flush();
 }
 
 void Compressor::code(std::uint16_t type, std::span<const Byte> data, OutputWriter& out)
@@ -340,125 +478,15 @@ void Compressor::code(std::uint16_t type, std::span<const Byte> data, OutputWrit
     case 37:
     case 38:
     case 39:
-        recordCode(out, kOtherRecord);
-        out.bits(8, type & 0xFF);
-        codeText(textAt(data, 0), payload_);
-        packedText(out, payload_);
+        codeTextRecord(type, data, out);
         return;
     case 71:
         codeNamedRange(data, out);
         return;
     default:
-        recordCode(out, kOtherRecord);
-        out.bits(8, type & 0xFF);
-        integerField(out, static_cast<std::uint16_t>(data.size()));
-        out.byteString(data);
+        codeOpaque(type, data, out);
         return;
     }
-}
-
-void Compressor::codeCell(std::uint16_t type, std::span<const Byte> data, OutputWriter& out)
-{
-    if (type == 12 && options_.dropEmpty)
-        return;
-    const Byte format = byteAt(data, 0);
-    const std::uint16_t column = wordAt(data, 1), row = wordAt(data, 3);
-    // Columns past the last one cannot be tracked (the column field holds 8 bits).
-    if (column < kColumns) {
-        const HistoryCell cell{static_cast<Byte>(type), format, 0,
-                               type == 12 ? std::span<const Byte>() : tail(data, 5)};
-        const int match = history_.step(cell, column, row);
-        if (match >= 0) {
-            writeMatch(match, column, out);
-            return;
-        }
-    }
-    switch (type) {
-    case 12:
-        recordCode(out, kOtherRecord);
-        out.bits(8, 12);
-        cellHeader(out, registers_, format, column, row);
-        return;
-    case 13:
-        cellStart(out, registers_, kIntegerCell, format, column, row);
-        integerField(out, wordAt(data, 5));
-        return;
-    default: {
-        cellStart(out, registers_, kNumberCell, format, column, row);
-        const std::array<Byte, 8> value = valueAt(data, 5);
-        packedNumber(out, value);
-        return;
-    }
-    }
-}
-
-void Compressor::codeLabel(std::span<const Byte> data, OutputWriter& out)
-{
-    if (options_.dropEmpty) {
-        const std::span<const Byte> text =
-            data.size() >= 7 ? data.subspan(6, data.size() - 7) : std::span<const Byte>();
-        if (std::all_of(text.begin(), text.end(), [](Byte b) { return b == 0x20; }))
-            return;
-    }
-    const Byte format = byteAt(data, 0);
-    const std::uint16_t column = wordAt(data, 1), row = wordAt(data, 3);
-    if (data.size() <= 20 && column < kColumns) {
-        const int match = history_.step({15, format, 0, tail(data, 5)}, column, row);
-        if (match >= 0) {
-            writeMatch(match, column, out);
-            return;
-        }
-    }
-    cellStart(out, registers_, kLabelCell, format, column, row);
-    const unsigned prefix = labelPrefixCode(byteAt(data, 5));
-    out.bits(3, prefix);
-    codeText(textAt(data, prefix == 4 ? 5 : 6), payload_);
-    packedText(out, payload_);
-}
-
-void Compressor::codeFormula(std::span<const Byte> data, OutputWriter& out)
-{
-    const Byte format = byteAt(data, 0);
-    const std::uint16_t column = wordAt(data, 1), row = wordAt(data, 3);
-    const std::uint16_t lengthWord = wordAt(data, 13);
-    const std::span<const Byte> formula = tail(data, 15);
-    const std::array<Byte, 8> value = valueAt(data, 5);
-
-    const int index = dictionary_.lookUp(formula);
-    std::array<Byte, 2> indexBytes{};
-    HistoryCell cell{16, format, 1, formula.first(std::min<std::size_t>(lengthWord, formula.size()))};
-    if (index >= 0) {
-        storeLE16(indexBytes.data(), static_cast<std::uint16_t>(index));
-        cell = {16, format, 0, indexBytes};
-    }
-    const int match = column < kColumns ? history_.step(cell, column, row) : -1;
-    if (match >= 0) {
-        writeMatch(match, column, out);
-    } else {
-        cellStart(out, registers_, kFormulaCell, format, column, row);
-        out.bits(1, index < 0 ? 1 : 0);
-        if (index < 0) {
-            integerField(out, lengthWord);
-            out.byteString(formula);
-        } else {
-            integerField(out, static_cast<std::uint16_t>(index));
-        }
-    }
-    formulaValue(out, options_.formulaValues, value);
-}
-
-void Compressor::codeNamedRange(std::span<const Byte> data, OutputWriter& out)
-{
-    recordCode(out, kOtherRecord);
-    out.bits(8, 71);
-    columnField(out, registers_, wordAt(data, 16));
-    rowField(out, registers_, wordAt(data, 18));
-    columnField(out, registers_, wordAt(data, 20));
-    rowField(out, registers_, wordAt(data, 22));
-    out.bits(1, byteAt(data, 24) & 1u);
-    codeText(textAt(data, 0), payload_);
-    packedText(out, payload_);
-    registers_.reset();
 }
 
 } // namespace karsel::wrp

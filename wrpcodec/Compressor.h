@@ -66,6 +66,13 @@ struct HistoryCell {
     Byte format = 0;
     Byte inlineFlag = 0;
     std::span<const Byte> value;
+    // The 5-byte head of its ring entry (type, format, inline flag, 16-bit value length) as the
+    // low 40 bits of a little-endian word.
+    [[nodiscard]] std::uint64_t entryHead() const
+    {
+        return type | (std::uint64_t{format} << 8) | (std::uint64_t{inlineFlag} << 16) |
+               (std::uint64_t{static_cast<std::uint16_t>(value.size())} << 24);
+    }
 };
 
 // Position tracking, column index and the ring of recent cells.
@@ -73,16 +80,17 @@ class CellHistory {
   public:
     explicit CellHistory(WorkPool& pool) : pool_(pool) {}
     void reset();
-    // Runs the history step for a cell at (row, column); returns record code 0, 6 or 7 on a
-    // match, or -1.
-    [[nodiscard]] int step(const HistoryCell& cell, std::uint16_t column, std::uint16_t row);
+    // Runs the history step for a cell at (row, column), column below 256; returns record
+    // code 0, 6 or 7 on a match, or -1. Inlined into each record kind's coder.
+    [[nodiscard, gnu::always_inline]] int step(const HistoryCell& cell, std::uint16_t column, std::uint16_t row);
     [[nodiscard]] std::uint16_t ringSize() const { return ringSize_; }
 
   private:
     // The parts of one step, inlined into it: a step runs for nearly every cell.
     [[gnu::always_inline]] void track(std::uint16_t row, std::uint16_t column);
-    void recomputeNeeded(std::uint16_t column);
-    [[nodiscard, gnu::always_inline]] bool equals(std::uint16_t place, const HistoryCell& cell) const;
+    [[gnu::always_inline]] void recomputeNeeded(std::uint16_t column);
+    [[nodiscard, gnu::always_inline]] bool equals(std::uint16_t place, const HistoryCell& cell,
+                                                  std::uint64_t entryHead) const;
     [[gnu::always_inline]] void store(const HistoryCell& cell, std::uint16_t column);
     [[nodiscard]] bool overlapsLiveEntry(std::uint16_t column, std::size_t need) const;
 
@@ -108,17 +116,20 @@ class Compressor {
     Compressor() : dictionary_(pool_), history_(pool_) {}
     // Empties the pool and takes the history and the hash table from it; registers to 0xFFF0.
     void reset(const CompressorOptions& options);
-    // Codes one record (type and data) into the record stream.
+    // Codes one record (type and data) into the record stream: one switch over the record
+    // kind, each kind's coder and the history step inlined into it.
     void code(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
     [[nodiscard]] const FormulaDictionary& dictionary() const { return dictionary_; }
     [[nodiscard]] const CellHistory& history() const { return history_; }
 
   private:
-    void codeCell(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
-    void codeFormula(std::span<const Byte> data, OutputWriter& out);
-    void codeLabel(std::span<const Byte> data, OutputWriter& out);
+    [[gnu::always_inline]] void codeCell(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
+    [[gnu::always_inline]] void codeFormula(std::span<const Byte> data, OutputWriter& out);
+    [[gnu::always_inline]] void codeLabel(std::span<const Byte> data, OutputWriter& out);
+    void codeTextRecord(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
     void codeNamedRange(std::span<const Byte> data, OutputWriter& out);
-    void writeMatch(int code, std::uint16_t column, OutputWriter& out);
+    void codeOpaque(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
+    void writeMatch(int code, std::uint16_t column, FieldGroup& out);
 
     WorkPool pool_;
     FormulaDictionary dictionary_;

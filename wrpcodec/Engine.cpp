@@ -58,31 +58,6 @@ Signal Engine::beginFile(const WrpBeginBlock& block)
     return errorFlag_ ? Signal::Failure : Signal::Success;
 }
 
-Signal Engine::putRecord(std::span<const Byte> record)
-{
-    if (errorFlag_)
-        return Signal::Failure;
-    if (record.size() < 4)
-        return Signal::Failure;
-    const std::uint16_t type = loadLE16(record.data());
-    const std::uint16_t length = loadLE16(record.data() + 2);
-    if (static_cast<std::int16_t>(type) > 150)
-        return Signal::Success;
-    const auto total = static_cast<std::uint16_t>(length + 4);
-    if (total == 0 || total == 0xFFFF)
-        return Signal::Success;
-    // The record buffer holds no more; such a record cannot be coded faithfully.
-    if (std::size_t{length} + 4 > kRecordBufferSize || std::size_t{length} + 4 > record.size())
-        return Signal::Failure;
-    // The record is coded where the host holds it: the history and the dictionary keep copies of
-    // what they need, so nothing refers to it after the call.
-    out_.clearFailure();
-    compressor_.code(type, record.subspan(4, length), out_);
-    if (!out_.ok())
-        errorFlag_ = true;
-    return errorFlag_ ? Signal::Failure : Signal::Success;
-}
-
 Signal Engine::endFile()
 {
     out_.clearFailure();
@@ -94,27 +69,6 @@ Signal Engine::endFile()
     out_.flushBits();
     out_.writeBuffer();
     return finished ? Signal::Success : Signal::Failure;
-}
-
-Signal Engine::call(unsigned function, const void* block)
-{
-    switch (function) {
-    case WRP_BEGIN_FILE:
-        if (block == nullptr)
-            return Signal::Failure;
-        return beginFile(*static_cast<const WrpBeginBlock*>(block));
-    case WRP_PUT_RECORD: {
-        if (block == nullptr)
-            return Signal::Failure;
-        const auto* head = static_cast<const Byte*>(block);
-        const std::size_t size = 4u + loadLE16(head + 2);
-        return putRecord(std::span<const Byte>(head, size));
-    }
-    case WRP_END_FILE:
-        return endFile();
-    default:
-        return Signal::Failure;
-    }
 }
 
 } // namespace karsel::wrp

@@ -28,7 +28,8 @@ class Engine {
     // the record. A record shorter than its own head is refused.
     [[nodiscard]] Signal putRecord(std::span<const Byte> record);
     [[nodiscard]] Signal endFile();
-    // Function 0, 1, 2; anything else is refused and changes nothing.
+    // Function 0, 1, 2; anything else is refused and changes nothing. Defined here with
+    // putRecord(), so that a host's loop over its records calls the compressor directly.
     [[nodiscard]] Signal call(unsigned function, const void* block);
 
     [[nodiscard]] bool errorFlag() const { return errorFlag_; }
@@ -51,5 +52,51 @@ class Engine {
     Compressor compressor_;
     LayoutPositions positions_;
 };
+
+inline Signal Engine::putRecord(std::span<const Byte> record)
+{
+    if (errorFlag_)
+        return Signal::Failure;
+    if (record.size() < 4)
+        return Signal::Failure;
+    const std::uint16_t type = loadLE16(record.data());
+    const std::uint16_t length = loadLE16(record.data() + 2);
+    if (static_cast<std::int16_t>(type) > 150)
+        return Signal::Success;
+    const auto total = static_cast<std::uint16_t>(length + 4);
+    if (total == 0 || total == 0xFFFF)
+        return Signal::Success;
+    // The record buffer holds no more; such a record cannot be coded faithfully.
+    if (std::size_t{length} + 4 > kRecordBufferSize || std::size_t{length} + 4 > record.size())
+        return Signal::Failure;
+    // The record is coded where the host holds it: the history and the dictionary keep copies of
+    // what they need, so nothing refers to it after the call.
+    out_.clearFailure();
+    compressor_.code(type, record.subspan(4, length), out_);
+    if (!out_.ok())
+        errorFlag_ = true;
+    return errorFlag_ ? Signal::Failure : Signal::Success;
+}
+
+inline Signal Engine::call(unsigned function, const void* block)
+{
+    switch (function) {
+    case WRP_BEGIN_FILE:
+        if (block == nullptr)
+            return Signal::Failure;
+        return beginFile(*static_cast<const WrpBeginBlock*>(block));
+    case WRP_PUT_RECORD: {
+        if (block == nullptr)
+            return Signal::Failure;
+        const auto* head = static_cast<const Byte*>(block);
+        const std::size_t size = 4u + loadLE16(head + 2);
+        return putRecord(std::span<const Byte>(head, size));
+    }
+    case WRP_END_FILE:
+        return endFile();
+    default:
+        return Signal::Failure;
+    }
+}
 
 } // namespace karsel::wrp

@@ -1,12 +1,16 @@
 // Field writers of the record stream: record codes, the cell header coded against the three
 // coder registers, integer fields, label prefix codes, packed texts, packed numbers and the
-// formula value forms. Each writes bits through the output writer; failures show in its ok().
+// formula value forms. Each writes bits to a sink: the output writer itself, or a field group
+// that gathers a record's fields into few writes. Failures show in the writer's ok().
 #pragma once
 
 #include "wrpcodec/OutputWriter.h"
 
 #include <array>
+#include <cassert>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace karsel::wrp {
@@ -41,18 +45,145 @@ struct Payload {
     unsigned bitCount = 0;
 };
 
-inline void recordCode(OutputWriter& out, unsigned code)
+// Gathers the bit fields of one record and hands them to the writer in writes of up to 48
+// bits: the same bits in the same order as field by field, in fewer calls. A byte string first
+// hands over what is gathered, since its pending-bit rule depends on the bits before it.
+// flush() hands over the rest; the record's coder calls it at the end of the record.
+class FieldGroup {
+  public:
+    explicit FieldGroup(OutputWriter& out) : out_(out) {}
+    FieldGroup(const FieldGroup&) = delete;
+    FieldGroup& operator=(const FieldGroup&) = delete;
+
+    // Appends n (1 to 48) bits, highest first; value holds exactly n bits (the field writers
+    // build each field to its width).
+    [[gnu::always_inline]] void bits(unsigned n, std::uint64_t value)
+    {
+        assert(n >= 1 && n <= kMaxGroup && (value >> n) == 0);
+        if (length_ + n > kMaxGroup)
+            flush();
+        value_ = (value_ << n) | value;
+        length_ += n;
+    }
+    [[gnu::always_inline]] void byteString(std::span<const Byte> bytes)
+    {
+        flush();
+        out_.byteString(bytes);
+    }
+    [[gnu::always_inline]] void flush()
+    {
+        if (length_ != 0)
+            out_.bits(length_, value_); // the writer keeps only the low length_ bits
+        length_ = 0;
+    }
+
+  private:
+    static constexpr unsigned kMaxGroup = 48;
+    OutputWriter& out_;
+    std::uint64_t value_ = 0;
+    unsigned length_ = 0;
+};
+
+template <class Sink> [[gnu::always_inline]] inline void recordCode(Sink& out, unsigned code)
 {
     out.bits(3, code);
 }
-void columnField(OutputWriter& out, CoderRegisters& regs, std::uint16_t column);
-void rowField(OutputWriter& out, CoderRegisters& regs, std::uint16_t row);
-void cellHeader(OutputWriter& out, CoderRegisters& regs, Byte format, std::uint16_t column,
-                std::uint16_t row);
+
+// A field's bits as they are built, so that a whole cell header reaches the sink in one write.
+struct BitField {
+    std::uint64_t value = 0;
+    unsigned length = 0;
+    [[gnu::always_inline]] void put(unsigned n, std::uint64_t v)
+    {
+        value = (value << n) | v;
+        length += n;
+    }
+};
+
+// The column field's bits, tested in this order: 00 column 0; 01 the register plus 1; 10 and
+// two bits for a step of 2 to 5; else 11 and the low 8 bits. The register takes the low 8 bits.
+[[gnu::always_inline]] inline void columnBits(BitField& f, CoderRegisters& regs, std::uint16_t column)
+{
+    const auto d = static_cast<std::uint16_t>(column - regs.column);
+    if (column == 0)
+        f.put(2, 0b00);
+    else if (d == 1)
+        f.put(2, 0b01);
+    else if (d >= 2 && d <= 5)
+        f.put(4, 0b1000u | (d - 2u));
+    else
+        f.put(10, 0b1100000000u | (column & 0xFFu));
+    regs.column = column & 0xFF;
+}
+
+// 0 for the row of the register, else 1 and the row's low 13 bits.
+[[gnu::always_inline]] inline void rowBits(BitField& f, CoderRegisters& regs, std::uint16_t row)
+{
+    if (row == regs.row)
+        f.put(1, 0);
+    else
+        f.put(14, 0x2000u | (row & 0x1FFFu));
+    regs.row = row;
+}
+
+// Format, column and row fields; a new row first sets the format and column registers back.
+[[gnu::always_inline]] inline void headerBits(BitField& f, CoderRegisters& regs, Byte format,
+                                              std::uint16_t column, std::uint16_t row)
+{
+    if (row != regs.row)
+        regs.format = regs.column = kRegisterReset;
+    if (format == regs.format)
+        f.put(2, 0b00);
+    else if (format == 0xFF)
+        f.put(2, 0b10);
+    else
+        f.put(10, 0b1100000000u | format);
+    regs.format = format;
+    columnBits(f, regs, column);
+    rowBits(f, regs, row);
+}
+
+template <class Sink> [[gnu::always_inline]] inline void columnField(Sink& out, CoderRegisters& regs, std::uint16_t column)
+{
+    BitField f;
+    columnBits(f, regs, column);
+    out.bits(f.length, f.value);
+}
+
+template <class Sink> [[gnu::always_inline]] inline void rowField(Sink& out, CoderRegisters& regs, std::uint16_t row)
+{
+    BitField f;
+    rowBits(f, regs, row);
+    out.bits(f.length, f.value);
+}
+
+template <class Sink>
+[[gnu::always_inline]] inline void cellHeader(Sink& out, CoderRegisters& regs, Byte format, std::uint16_t column,
+                                              std::uint16_t row)
+{
+    BitField f;
+    headerBits(f, regs, format, column, row);
+    out.bits(f.length, f.value);
+}
+
 // recordCode() and cellHeader() in one write (at most 37 bits).
-void cellStart(OutputWriter& out, CoderRegisters& regs, unsigned code, Byte format, std::uint16_t column,
-               std::uint16_t row);
-void integerField(OutputWriter& out, std::uint16_t value);
+template <class Sink>
+[[gnu::always_inline]] inline void cellStart(Sink& out, CoderRegisters& regs, unsigned code, Byte format,
+                                             std::uint16_t column, std::uint16_t row)
+{
+    BitField f;
+    f.put(3, code);
+    headerBits(f, regs, format, column, row);
+    out.bits(f.length, f.value);
+}
+
+template <class Sink> [[gnu::always_inline]] inline void integerField(Sink& out, std::uint16_t value)
+{
+    if (value < 128)
+        out.bits(8, value);
+    else
+        out.bits(17, 0x10000u | value);
+}
 
 // Label prefix code of a label's first byte: 0 to 3 for \ ' " ^, else 4 (the byte is text).
 [[nodiscard]] constexpr unsigned labelPrefixCode(Byte first)
@@ -77,14 +208,79 @@ inline constexpr Byte kPrefixCharacters[4] = {0x5C, 0x27, 0x22, 0x5E};
 {
     return bitCount / 8 + 1;
 }
-void packedText(OutputWriter& out, const Payload& payload);
+
+// B and E in 11 bits, the first B - 1 bytes as a byte string, then E bits of byte B.
+template <class Sink> [[gnu::always_inline]] inline void packedText(Sink& out, const Payload& p)
+{
+    const unsigned count = payloadByteCount(p.bitCount);
+    const unsigned lastBits = p.bitCount % 8;
+    out.bits(11, ((count & 0xFF) << 3) | lastBits); // a payload never has 256 bytes
+    out.byteString(std::span<const Byte>(p.bytes.data(), count - 1));
+    if (lastBits != 0)
+        out.bits(lastBits, p.bytes[count - 1] >> (8 - lastBits));
+}
+
+// The 8 little-endian bytes of a number as one word, in one load.
+[[nodiscard]] inline std::uint64_t doubleBits(std::span<const Byte, 8> v)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, v.data(), 8);
+    if constexpr (std::endian::native == std::endian::big)
+        bits = __builtin_bswap64(bits);
+    return bits;
+}
+// Bits high to low of a number's word.
+[[nodiscard]] constexpr std::uint32_t bitField(std::uint64_t bits, unsigned high, unsigned low)
+{
+    return static_cast<std::uint32_t>((bits >> low) & ((std::uint64_t{1} << (high - low + 1)) - 1));
+}
 
 // Precision 0 to 3 of a double: the smallest that keeps every fraction bit that is set.
-[[nodiscard]] unsigned numberPrecision(std::uint64_t bits);
+[[nodiscard]] constexpr unsigned numberPrecision(std::uint64_t bits)
+{
+    if (bitField(bits, 27, 0) != 0)
+        return 3;
+    if (bitField(bits, 35, 28) != 0)
+        return 2;
+    if (bitField(bits, 43, 36) != 0)
+        return 1;
+    return 0;
+}
+
 // Writes an IEEE 754 double given as its 8 bytes, low byte first.
-void packedNumber(OutputWriter& out, std::span<const Byte, 8> value);
+template <class Sink> [[gnu::always_inline]] inline void packedNumber(Sink& out, std::span<const Byte, 8> value)
+{
+    const std::uint64_t bits = doubleBits(value);
+    const unsigned p = numberPrecision(bits);
+    const std::uint32_t exponent = bitField(bits, 62, 52);
+    const bool shortExponent = exponent >= 992 && exponent <= 1055;
+    // Precision, sign, exponent and the fraction's leading 8 bits (at most 23 bits), then the
+    // fraction's next 8, 16 or 44 bits.
+    std::uint64_t head = ((shortExponent ? 4u : 0u) | p) << 1 | bitField(bits, 63, 63);
+    head = shortExponent ? (head << 6) | (exponent - 992) : (head << 11) | exponent;
+    const unsigned headLength = shortExponent ? 10 : 15;
+    out.bits(headLength + 8, (head << 8) | bitField(bits, 51, 44));
+    if (p >= 1) {
+        const unsigned restLength = p == 1 ? 8 : p == 2 ? 16 : 44;
+        out.bits(restLength, (bits & ((std::uint64_t{1} << 44) - 1)) >> (44 - restLength));
+    }
+}
+
 // The 32-bit short form of a formula value.
 [[nodiscard]] std::uint32_t shortFormulaValue(std::span<const Byte, 8> value);
-void formulaValue(OutputWriter& out, FormulaValues form, std::span<const Byte, 8> value);
+
+template <class Sink> [[gnu::always_inline]] inline void formulaValue(Sink& out, FormulaValues form, std::span<const Byte, 8> value)
+{
+    switch (form) {
+    case FormulaValues::None:
+        return;
+    case FormulaValues::Short:
+        out.bits(32, shortFormulaValue(value));
+        return;
+    case FormulaValues::Full:
+        out.byteString(value);
+        return;
+    }
+}
 
 } // namespace karsel::wrp

@@ -1,32 +1,41 @@
-// The text coder: case modes, the static prefix code, run markers and the plain form.
+// The text coder: case modes, the static prefix code, run markers and the plain form. The
+// letter case is followed by a small state table, and the bits are packed 32 at a time.
 #include "wrpcodec/TextCoder.h"
 
 #include "wrpcodec/PrefixCode.h"
 
 #include <algorithm>
+#include <array>
 
 namespace karsel::wrp {
 
 namespace {
 
-// Appends bits to a payload; bytes past its capacity are dropped (the form is over its limit
-// long before that). finish() stores the last partial byte and the bit count.
+// Appends bits to a payload; whole 32-bit words are stored as soon as they are complete.
+// Bytes past its capacity are dropped (a form is over its limit long before that).
+// finish() stores the last bytes and the bit count.
 class PayloadBits {
   public:
     explicit PayloadBits(Payload& p) : p_(p) {}
 
-    // n is at most 16; whole bytes are stored once 32 bits are pending.
-    void put(unsigned n, std::uint32_t value)
+    // n is at most 32 and value holds exactly n bits. The accumulator keeps at most 31 bits
+    // between calls, so the bits still to store never overflow it.
+    [[gnu::always_inline]] void put(unsigned n, std::uint32_t value)
     {
-        acc_ = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
+        acc_ = (acc_ << n) | value;
         pending_ += n;
-        if (pending_ >= 32)
-            store(4);
+        if (pending_ >= 32) {
+            pending_ -= 32;
+            storeWord(static_cast<std::uint32_t>(acc_ >> pending_));
+        }
     }
     void symbol(PrefixSymbol s) { put(s.length, s.code); }
     void finish()
     {
-        store(pending_ / 8);
+        while (pending_ >= 8) {
+            pending_ -= 8;
+            storeByte(static_cast<Byte>(acc_ >> pending_));
+        }
         if (pending_ != 0 && bytes_ < kPayloadCapacity)
             p_.bytes[bytes_] = static_cast<Byte>(acc_ << (8 - pending_));
         p_.bitCount =
@@ -39,16 +48,21 @@ class PayloadBits {
     [[nodiscard]] bool overLimit() const { return bytes_ + pending_ / 8 > kPayloadLimit; }
 
   private:
-    // Moves the first `count` whole bytes of the pending bits into the payload.
-    void store(unsigned count)
+    void storeWord(std::uint32_t w)
     {
-        for (unsigned i = 0; i < count; ++i) {
-            pending_ -= 8;
-            if (bytes_ < kPayloadCapacity)
-                p_.bytes[bytes_] = static_cast<Byte>(acc_ >> pending_);
-            ++bytes_;
+        if (bytes_ + 4 <= kPayloadCapacity) {
+            storeBE32(p_.bytes.data() + bytes_, w);
+            bytes_ += 4;
+            return;
         }
-        acc_ &= (std::uint64_t{1} << pending_) - 1;
+        for (unsigned shift = 32; shift != 0;)
+            storeByte(static_cast<Byte>(w >> (shift -= 8)));
+    }
+    void storeByte(Byte b)
+    {
+        if (bytes_ < kPayloadCapacity)
+            p_.bytes[bytes_] = b;
+        ++bytes_;
     }
 
     Payload& p_;
@@ -57,178 +71,234 @@ class PayloadBits {
     std::size_t bytes_ = 0;
 };
 
-unsigned runAt(std::span<const Byte> text, std::size_t i)
+// A text of at most this many characters cannot run past the limit in a coded form: a
+// character costs at most 17 bits (a run, 36 bits for at least 3 characters), so such texts
+// are coded without the limit test after every step.
+inline constexpr std::size_t kShortText = (8 * kPayloadLimit - 3) / 17;
+
+// The explicit case mode's code of each byte: a letter's code is followed by its case bit.
+inline constexpr std::array<PrefixSymbol, 256> kExplicitSymbols = [] {
+    std::array<PrefixSymbol, 256> t = kCharacterSymbols;
+    for (unsigned c = 0; c < 256; ++c) {
+        if (isLetter(static_cast<std::uint8_t>(c)))
+            t[c] = {static_cast<std::uint16_t>((t[c].code << 1) | (isUpper(static_cast<std::uint8_t>(c)) ? 1 : 0)),
+                    static_cast<std::uint8_t>(t[c].length + 1)};
+    }
+    return t;
+}();
+
+// The run marker and its 8-bit count, in one write.
+[[nodiscard]] constexpr std::uint32_t runBits(unsigned run)
+{
+    return (std::uint32_t{kRunMarker.code} << kRunCountBits) | run;
+}
+inline constexpr unsigned kRunBitsLength = kRunMarker.length + kRunCountBits;
+
+// How many times text[i] stands in a row from i, at most kMaxRun.
+unsigned runAt(const Byte* text, std::size_t size, std::size_t i)
 {
     unsigned run = 1;
-    while (i + run < text.size() && text[i + run] == text[i] && run < kMaxRun)
+    while (i + run < size && text[i + run] == text[i] && run < kMaxRun)
         ++run;
     return run;
 }
 
-// Writes the run marker and count when a run pays for them; returns how many characters the
-// step consumed (the run, or just the one character).
-unsigned writeRunOrOne(PayloadBits& bits, unsigned run, unsigned cost)
+// Whether a run marker can pay here: it never does for fewer than 3 equal characters, since
+// no character costs more than 17 bits and the marker with its count costs 19.
+[[gnu::always_inline]] inline bool mayRun(const Byte* text, std::size_t size, std::size_t i)
 {
-    if ((run - 1) * cost > 19) {
-        bits.symbol(kRunMarker);
-        bits.put(kRunCountBits, run);
-        return run;
+    return i + 2 < size && text[i + 1] == text[i] && text[i + 2] == text[i];
+}
+
+// Writes the character at i, with the run marker and count when the run pays for them;
+// returns how many characters it consumed (the run, or just the one character).
+[[gnu::always_inline]] inline std::size_t writeCharacter(PayloadBits& bits, PrefixSymbol s, const Byte* text, std::size_t size, std::size_t i)
+{
+    bits.symbol(s);
+    if (!mayRun(text, size, i))
+        return 1;
+    const unsigned run = runAt(text, size, i);
+    if ((run - 1) * s.length <= 19)
+        return 1;
+    bits.put(kRunBitsLength, runBits(run));
+    return run;
+}
+
+// The letter case of a text for the automatic modes, as a state table. A state holds the mode
+// that fits so far (Plain while no letter has come), whether the text is at a word start,
+// whether a lower-case letter has come, and how many words began with a letter (0 to 3, where
+// 3 stands for any more). Characters fall into four case classes.
+enum CaseClass : unsigned { kOtherCharacter, kUpperLetter, kLowerLetter, kSpace };
+inline constexpr unsigned kCaseStates = 80;
+inline constexpr std::uint8_t kCaseFailed = kCaseStates; // no automatic mode fits any more
+inline constexpr std::uint8_t kCaseStart = 8;            // undecided, at a word start
+
+constexpr unsigned caseState(CaseMode mode, bool atWordStart, bool lowerSeen, unsigned wordStarts)
+{
+    return (static_cast<unsigned>(mode) << 4) | (atWordStart ? 8u : 0u) | (lowerSeen ? 4u : 0u) | wordStarts;
+}
+
+// One character's step: the next state, or kCaseFailed.
+constexpr std::uint8_t caseStep(unsigned state, CaseClass cls)
+{
+    auto mode = static_cast<CaseMode>(state >> 4);
+    const bool atWordStart = (state & 8) != 0;
+    bool lowerSeen = (state & 4) != 0;
+    unsigned wordStarts = state & 3;
+    const bool upper = cls == kUpperLetter, lower = cls == kLowerLetter;
+    if ((upper || lower) && atWordStart && wordStarts < 3)
+        ++wordStarts;
+    switch (mode) {
+    case CaseMode::Plain:
+        if (upper)
+            mode = CaseMode::WordUpper;
+        else if (lower)
+            mode = CaseMode::Lower;
+        break;
+    case CaseMode::Lower:
+    case CaseMode::FirstUpper:
+        if (upper)
+            return kCaseFailed;
+        break;
+    case CaseMode::Upper:
+        if (lower)
+            return kCaseFailed;
+        break;
+    case CaseMode::WordUpper:
+        if (upper && !atWordStart) {
+            if (lowerSeen)
+                return kCaseFailed;
+            mode = CaseMode::Upper;
+        } else if (lower && atWordStart) {
+            if (wordStarts > 2)
+                return kCaseFailed;
+            mode = CaseMode::FirstUpper;
+        }
+        break;
+    case CaseMode::Explicit:
+        break;
     }
-    return 1;
+    lowerSeen = lowerSeen || lower;
+    const bool nextAtWordStart = cls == kSpace || (atWordStart && !upper && !lower);
+    return static_cast<std::uint8_t>(caseState(mode, nextAtWordStart, lowerSeen, wordStarts));
+}
+
+inline constexpr std::array<std::uint8_t, 256> kCaseClasses = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned c = 0; c < 256; ++c)
+        t[c] = static_cast<std::uint8_t>(isUpper(static_cast<std::uint8_t>(c))   ? kUpperLetter
+                                          : isLower(static_cast<std::uint8_t>(c)) ? kLowerLetter
+                                          : c == ' '                              ? kSpace
+                                                                                  : kOtherCharacter);
+    return t;
+}();
+
+// kCaseSteps[state * 4 + class]: the next state.
+inline constexpr std::array<std::uint8_t, kCaseStates * 4> kCaseSteps = [] {
+    std::array<std::uint8_t, kCaseStates * 4> t{};
+    for (unsigned s = 0; s < kCaseStates; ++s)
+        for (unsigned cls = 0; cls < 4; ++cls)
+            t[s * 4 + cls] = caseStep(s, static_cast<CaseClass>(cls));
+    return t;
+}();
+
+// The mode a finished automatic pass stores; a text without letters is stored as WordUpper.
+constexpr CaseMode storedMode(unsigned state)
+{
+    const auto mode = static_cast<CaseMode>(state >> 4);
+    return mode == CaseMode::Plain ? CaseMode::WordUpper : mode;
 }
 
 enum class PassEnd { Done, Ended, OverLimit };
 
-// Follows the letter case of a text for the automatic modes: the mode that fits so far (Plain
-// while no letter has come), until no automatic mode fits any more.
-class CaseTracker {
-  public:
-    // Takes the next character; false when no automatic mode fits the text any more.
-    [[nodiscard]] bool take(Byte c)
-    {
-        const bool upper = isUpper(c), lower = isLower(c);
-        if ((upper || lower) && atWordStart_)
-            ++wordStartCount_;
-        if (!advance(upper, lower))
-            return false;
-        if (lower)
-            ++lowerCount_;
-        if (c == ' ')
-            atWordStart_ = true;
-        else if (upper || lower)
-            atWordStart_ = false;
-        return true;
-    }
-    // The mode to store; a text without letters is stored as WordUpper.
-    [[nodiscard]] CaseMode mode() const { return mode_ == CaseMode::Plain ? CaseMode::WordUpper : mode_; }
-
-  private:
-    bool advance(bool upper, bool lower)
-    {
-        switch (mode_) {
-        case CaseMode::Plain:
-            if (upper)
-                mode_ = CaseMode::WordUpper;
-            else if (lower)
-                mode_ = CaseMode::Lower;
-            break;
-        case CaseMode::Lower:
-        case CaseMode::FirstUpper:
-            if (upper)
-                return false;
-            break;
-        case CaseMode::Upper:
-            if (lower)
-                return false;
-            break;
-        case CaseMode::WordUpper:
-            if (upper && !atWordStart_) {
-                if (lowerCount_ != 0)
-                    return false;
-                mode_ = CaseMode::Upper;
-            } else if (lower && atWordStart_) {
-                if (wordStartCount_ > 2)
-                    return false;
-                mode_ = CaseMode::FirstUpper;
-            }
-            break;
-        case CaseMode::Explicit:
-            break;
-        }
-        return true;
-    }
-
-    CaseMode mode_ = CaseMode::Plain; // undecided
-    bool atWordStart_ = true;
-    unsigned lowerCount_ = 0, wordStartCount_ = 0;
-};
-
+template <bool Limited>
 PassEnd automaticPass(std::span<const Byte> text, PayloadBits& bits)
 {
-    CaseTracker cases;
+    const Byte* t = text.data();
+    const std::size_t size = text.size();
+    unsigned state = kCaseStart;
     bits.put(3, 0);
-    for (std::size_t i = 0; i < text.size();) {
-        const Byte c = text[i];
-        if (!cases.take(c))
+    for (std::size_t i = 0; i < size;) {
+        const Byte c = t[i];
+        state = kCaseSteps[state * 4 + kCaseClasses[c]];
+        if (state == kCaseFailed)
             return PassEnd::Ended;
-        const PrefixSymbol s = kCharacterSymbols[c];
-        bits.symbol(s);
-        i += writeRunOrOne(bits, runAt(text, i), s.length);
-        if (bits.overLimit())
+        i += writeCharacter(bits, kCharacterSymbols[c], t, size, i);
+        if (Limited && bits.overLimit())
             return PassEnd::OverLimit;
     }
     bits.finish();
-    bits.setMode(cases.mode());
+    bits.setMode(storedMode(state));
     return PassEnd::Done;
 }
 
+template <bool Limited>
 PassEnd explicitPass(std::span<const Byte> text, PayloadBits& bits)
 {
+    const Byte* t = text.data();
+    const std::size_t size = text.size();
     bits.put(3, static_cast<unsigned>(CaseMode::Explicit));
-    for (std::size_t i = 0; i < text.size();) {
-        const Byte c = text[i];
-        const bool letter = isLetter(c);
-        const PrefixSymbol s = kCharacterSymbols[c];
-        const unsigned run = runAt(text, i);
-        const unsigned cost = s.length + (letter ? 1u : 0u);
-        if ((run - 1) * cost > 19) {
-            bits.symbol(s);
-            if (letter)
-                bits.put(1, isUpper(c) ? 1 : 0);
-            i += writeRunOrOne(bits, run, cost);
-        } else {
-            for (unsigned n = 0; n < run; ++n) {
-                bits.symbol(s);
-                if (letter)
-                    bits.put(1, isUpper(c) ? 1 : 0);
-            }
-            i += run;
-        }
-        if (bits.overLimit())
+    // A run that does not pay for its marker is written character by character: each step
+    // from inside it sees a shorter run, which pays even less.
+    for (std::size_t i = 0; i < size;) {
+        i += writeCharacter(bits, kExplicitSymbols[t[i]], t, size, i);
+        if (Limited && bits.overLimit())
             return PassEnd::OverLimit;
     }
     bits.finish();
     return PassEnd::Done;
 }
 
-void plainForm(std::span<const Byte> text, PayloadBits& bits)
+// The plain form is whole bytes: 0x1F, then the characters, runs of 4 or more as the
+// character, a zero and the count. It stops after the run that takes it past the limit.
+void plainForm(std::span<const Byte> text, Payload& p)
 {
-    bits.put(8, 0x1F);
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned run = runAt(text, i);
+    std::size_t count = 0;
+    const auto put = [&](Byte b) {
+        if (count < kPayloadCapacity)
+            p.bytes[count] = b;
+        ++count;
+    };
+    put(0x1F);
+    for (std::size_t i = 0; i < text.size() && count <= kPayloadLimit;) {
+        const unsigned run = runAt(text.data(), text.size(), i);
         if (run >= 4) {
-            bits.put(8, text[i]);
-            bits.put(8, 0);
-            bits.put(8, run);
+            put(text[i]);
+            put(0);
+            put(static_cast<Byte>(run));
         } else {
             for (unsigned n = 0; n < run; ++n)
-                bits.put(8, text[i]);
+                put(text[i]);
         }
         i += run;
-        if (bits.overLimit())
-            break;
     }
-    bits.finish();
+    p.bitCount = static_cast<unsigned>(std::min<std::size_t>(count, kPayloadCapacity - 1) * 8);
+}
+
+// The automatic pass, and the explicit one when no automatic mode fits.
+PassEnd codedForm(std::span<const Byte> text, Payload& payload)
+{
+    const bool limited = text.size() > kShortText;
+    PassEnd end = PassEnd::Done;
+    {
+        PayloadBits bits(payload);
+        end = limited ? automaticPass<true>(text, bits) : automaticPass<false>(text, bits);
+    }
+    if (end == PassEnd::Ended) {
+        PayloadBits bits(payload);
+        end = limited ? explicitPass<true>(text, bits) : explicitPass<false>(text, bits);
+    }
+    return end;
 }
 
 } // namespace
 
 CaseMode codeText(std::span<const Byte> text, Payload& payload)
 {
-    PassEnd end = PassEnd::Done;
-    {
-        PayloadBits bits(payload);
-        end = automaticPass(text, bits);
-    }
-    if (end == PassEnd::Ended) {
-        PayloadBits bits(payload);
-        end = explicitPass(text, bits);
-    }
     // The coded form is kept when it fits and is no longer than the text and one byte more.
-    if (end == PassEnd::Done && payloadByteCount(payload.bitCount) <= text.size() + 1)
+    if (codedForm(text, payload) == PassEnd::Done && payloadByteCount(payload.bitCount) <= text.size() + 1)
         return static_cast<CaseMode>(payload.bytes[0] >> 5);
-    PayloadBits bits(payload);
-    plainForm(text, bits);
+    plainForm(text, payload);
     return CaseMode::Plain;
 }
 
