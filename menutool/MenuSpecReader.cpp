@@ -63,6 +63,21 @@ MenuSpecReader::MenuSpecReader(std::span<const Byte> text, SentenceLookup lookup
     : text_(text), lookup_(std::move(lookup)), defaultKey_(defaultKey), progress_(std::move(progress)),
       menus_(std::make_unique<MenuTable>()), pool_(std::make_unique<StringPool>())
 {
+    const std::string_view all(reinterpret_cast<const char*>(text_.data()), text_.size());
+    nextCR_ = std::min(all.find(kCR), all.size());
+}
+
+// The first CR, LF or Ctrl-Z at or after at_, or the end of the text. The next CR is searched
+// for once (a text without CRs is not searched again for every LF); the rarer LF and Ctrl-Z are
+// looked for only before it.
+std::size_t MenuSpecReader::runEnd()
+{
+    const std::string_view text(reinterpret_cast<const char*>(text_.data()), text_.size());
+    if (nextCR_ < at_) nextCR_ = std::min(text.find(kCR, at_), text.size());
+    std::size_t end = nextCR_;
+    for (const char stop : {kLF, static_cast<char>(kCtrlZ)})
+        end = std::min(end, text.substr(0, end).find(stop, at_));
+    return end;
 }
 
 // A CR ends a line; a LF is skipped wherever it stands, so a text with LF line ends alone is one
@@ -73,8 +88,7 @@ bool MenuSpecReader::readLine(std::string& line, std::size_t& lastKept)
     lastKept = 0;
     while (at_ < text_.size()) {
         // The run of characters up to the next CR, LF or end of text, kept as far as it fits.
-        std::size_t end = at_;
-        while (end < text_.size() && text_[end] != kCR && text_[end] != kLF && text_[end] != kCtrlZ) ++end;
+        const std::size_t end = runEnd();
         const std::size_t from = line.size();
         line.append(reinterpret_cast<const char*>(text_.data()) + at_, std::min(kLineCapacity - from, end - at_));
         for (std::size_t k = line.size(); k > from; --k) {
@@ -104,7 +118,7 @@ bool MenuSpecReader::nextToken()
             history_[historyNext_].assign(line_, 0, kHistoryWidth);
             historyNext_ = (historyNext_ + 1) % kHistoryLines;
             line_.resize(lastKept);
-            std::replace(line_.begin(), line_.end(), kTab, ' ');
+            if (line_.find(kTab) != std::string::npos) std::replace(line_.begin(), line_.end(), kTab, ' ');
             scan_ = 1;
         }
         while (scan_ <= line_.size() && line_[scan_ - 1] == ' ') ++scan_;

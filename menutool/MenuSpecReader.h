@@ -70,6 +70,7 @@ public:
 private:
     struct Level;
 
+    [[nodiscard]] std::size_t runEnd();
     [[nodiscard]] bool readLine(std::string& line, std::size_t& lastKept);
     [[nodiscard]] bool nextToken();
     [[nodiscard]] bool parseMenu();
@@ -83,6 +84,7 @@ private:
 
     std::span<const Byte> text_;
     std::size_t at_ = 0;
+    std::size_t nextCR_ = 0;  // the first CR from at_ on, or the size of the text
     SentenceLookup lookup_;
     std::uint16_t defaultKey_;
     MenuProgress progress_;

@@ -2,6 +2,8 @@
 // name hash.
 #include "menutool/MenuUITypes.h"
 
+#include <algorithm>
+
 namespace karsel::menutool {
 namespace {
 
@@ -69,6 +71,12 @@ std::optional<PickRec> decodePickRec(std::span<const Byte> bytes)
 Bytes encodePickRec(const PickRec& rec)
 {
     return encodeRecord(kPickRecFields, rec);
+}
+void encodePickRec(const PickRec& rec, std::span<Byte> out)
+{
+    const std::span<Byte> record = out.first(PickRec::kSize);
+    std::fill(record.begin(), record.end(), Byte{0});
+    encodeFields(kPickRecFields, rec, record);
 }
 std::optional<SentenceEntry> decodeSentenceEntry(std::span<const Byte> bytes)
 {

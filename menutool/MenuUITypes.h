@@ -171,6 +171,8 @@ inline constexpr std::array<Field<SentenceEntry>, 5> kSentenceFields = {
 [[nodiscard]] Bytes encodeMenuRec(const MenuRec& rec);
 [[nodiscard]] std::optional<PickRec> decodePickRec(std::span<const Byte> bytes);
 [[nodiscard]] Bytes encodePickRec(const PickRec& rec);
+// The same into the first PickRec::kSize bytes of `out` (which has at least that many).
+void encodePickRec(const PickRec& rec, std::span<Byte> out);
 [[nodiscard]] std::optional<SentenceEntry> decodeSentenceEntry(std::span<const Byte> bytes);
 [[nodiscard]] Bytes encodeSentenceEntry(const SentenceEntry& entry);
 

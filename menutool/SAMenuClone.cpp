@@ -19,6 +19,10 @@ TreeEntry& groupOwner(MenuFileHeader& header) { return header.trees[1]; }
 
 bool MemoryTarget::writeAt(std::uint32_t offset, std::span<const Byte> bytes)
 {
+    if (offset == bytes_.size()) {  // the common case: the file grows by the bytes
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return true;
+    }
     const std::size_t end = std::size_t{offset} + bytes.size();
     if (end > bytes_.size()) bytes_.resize(end, 0);
     std::copy(bytes.begin(), bytes.end(), bytes_.begin() + offset);
@@ -103,12 +107,14 @@ std::optional<std::uint16_t> SAMenuClone::storeString(std::span<const Byte> pack
         const Byte zero = 0;
         if (!target_.writeAt(offset, std::span<const Byte>(&zero, 1))) return std::nullopt;
     }
-    const Byte length = static_cast<Byte>(packed.size());
-    if (!target_.writeAt(offset + size, std::span<const Byte>(&length, 1)) ||
-        !target_.writeAt(offset + size + 1, packed))
-        return std::nullopt;
+    // A compressed text has at most 255 bytes (its length is one byte).
+    std::array<Byte, 256> stored;
+    const std::size_t length = std::min<std::size_t>(packed.size(), 255);
+    stored[0] = static_cast<Byte>(length);
+    std::copy_n(packed.begin(), length, stored.begin() + 1);
+    if (!target_.writeAt(offset + size, std::span<const Byte>(stored.data(), 1 + length))) return std::nullopt;
     const std::uint16_t id = size;
-    size = static_cast<std::uint16_t>(size + 1 + packed.size());
+    size = static_cast<std::uint16_t>(size + 1 + length);
     return id;
 }
 
@@ -222,11 +228,11 @@ bool SAMenuClone::writeMenu(const MenuTable& menus, std::uint16_t m, unsigned de
     rec.pickCount = static_cast<std::uint16_t>(count);
     rec.pickOffset = entry.pickAreaSize;
     std::size_t width = 0;
-    Bytes picks;
+    std::array<Byte, kMaxPicks * PickRec::kSize> buffer;
+    const std::span<Byte> picks(buffer.data(), count * PickRec::kSize);
     for (std::size_t i = 0; i < count; ++i) {
         width = std::max<std::size_t>(width, nameWidths_[m][i]);
-        const Bytes encoded = encodePickRec(pickRecord(menu.picks[i], rec));
-        picks.insert(picks.end(), encoded.begin(), encoded.end());
+        encodePickRec(pickRecord(menu.picks[i], rec), picks.subspan(i * PickRec::kSize));
     }
     rec.width = static_cast<std::uint8_t>(width + 1);
     if (std::size_t{entry.pickAreaSize} + picks.size() > 0xFFFF) return false;  // the 16-bit pick area

@@ -12,21 +12,22 @@ constexpr std::string_view kSecondary = "fpm.gbykwv,xSz-)"; // after code 14
 constexpr Byte kSecondaryEscape = 14;
 constexpr Byte kRawEscape = 15;
 
-// Code table: for each character, its codes (one to three of them).
+// Code table: for each character, its codes (one to three of them), the first in the low
+// four bits.
 struct CharCodes {
-    std::array<Byte, 3> code{};
+    std::uint16_t codes = 0;
     Byte count = 0;
 };
 
 constexpr std::array<CharCodes, 256> makeCodeTable()
 {
     std::array<CharCodes, 256> table{};
-    for (int c = 0; c < 256; ++c)
-        table[c] = {{kRawEscape, static_cast<Byte>(c & 0x0F), static_cast<Byte>(c >> 4)}, 3};
-    for (std::size_t i = 0; i < kSecondary.size(); ++i)
-        table[static_cast<Byte>(kSecondary[i])] = {{kSecondaryEscape, static_cast<Byte>(i), 0}, 2};
-    for (std::size_t i = 0; i < kPrimary.size(); ++i)
-        table[static_cast<Byte>(kPrimary[i])] = {{static_cast<Byte>(i), 0, 0}, 1};
+    for (unsigned c = 0; c < 256; ++c)
+        table[c] = {static_cast<std::uint16_t>(kRawEscape | (c & 0x0F) << 4 | (c >> 4) << 8), 3};
+    for (unsigned i = 0; i < kSecondary.size(); ++i)
+        table[static_cast<Byte>(kSecondary[i])] = {static_cast<std::uint16_t>(kSecondaryEscape | i << 4), 2};
+    for (unsigned i = 0; i < kPrimary.size(); ++i)
+        table[static_cast<Byte>(kPrimary[i])] = {static_cast<std::uint16_t>(i), 1};
     return table;
 }
 
@@ -45,20 +46,20 @@ std::size_t compressTextInto(std::string_view text, std::span<Byte> out, std::si
     // left over at the end gets the filler code in the high half.
     std::size_t size = 1;
     unsigned pending = 0;
-    unsigned pendingCodes = 0;
+    unsigned pendingCodes = 0; // 0 or 1 between characters
+    // A text that fits even at three codes a character needs no test per character.
+    const bool fitsWhole = 1 + (3 * (text.size() - 1) + 1) / 2 <= capacity;
     std::size_t i = 1;
     for (; i < text.size(); ++i) {
-        const CharCodes& cc = kCodeTable[static_cast<Byte>(text[i])];
+        const CharCodes cc = kCodeTable[static_cast<Byte>(text[i])];
         // The bytes the codes so far and this character's need, the last one perhaps half full.
-        if (size + (pendingCodes + cc.count + 1) / 2 > capacity)
+        if (!fitsWhole && size + (pendingCodes + cc.count + 1) / 2 > capacity)
             break;
-        for (Byte k = 0; k < cc.count; ++k) {
-            pending |= unsigned{cc.code[k]} << (4 * pendingCodes);
-            if (++pendingCodes == 2) {
-                out[size++] = static_cast<Byte>(pending);
-                pending = 0;
-                pendingCodes = 0;
-            }
+        pending |= unsigned{cc.codes} << (4 * pendingCodes);
+        pendingCodes += cc.count;
+        for (; pendingCodes >= 2; pendingCodes -= 2) {
+            out[size++] = static_cast<Byte>(pending);
+            pending >>= 8;
         }
     }
     if (pendingCodes != 0)

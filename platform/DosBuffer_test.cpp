@@ -1,6 +1,6 @@
-// The write buffer of file handles and the folder cache of the name mapping: every transfer,
+// The write buffer of file handles and the folder caches of the name mapping: every transfer,
 // every other handle, every name service and other programs see the file as if each write had
-// gone to the host at once; a name follows the folders as they are changed.
+// gone to the host at once; a name follows the folders and their entries as they are changed.
 #include "base/Bytes.h"
 #include "platform/Dos.h"
 #include "platform/Fault.h"
@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace karsel::dos {
@@ -180,6 +181,10 @@ TEST(DosBuffer, ReadsAheadGiveTheBytesOfTheFile)
             got.append(reinterpret_cast<const char*>(piece), r.value);
         }
         EXPECT_TRUE(got == bytes) << int{sharing};
+        // At the end nothing more comes, until a write of its own makes the file longer.
+        EXPECT_EQ(read(h.value, piece).value, 0u);
+        EXPECT_EQ(write(h.value, asBytes("END")).value, 3u);
+        EXPECT_EQ(readAt(h.value, 149998, 10), bytes.substr(149998) + "END");
         EXPECT_EQ(readAt(h.value, 65530, 12), bytes.substr(65530, 12));
         ASSERT_EQ(seek(h.value, 65534, SeekFrom::start).value, 65534u);
         EXPECT_EQ(write(h.value, asBytes("XY")).value, 2u);
@@ -274,6 +279,114 @@ TEST(DosNames, ResolvedFoldersFollowRenamesAndRemovals)
     ASSERT_TRUE(c.ok());
     EXPECT_EQ(close(c.value), 0);
     EXPECT_TRUE(t.exists("other/DEEP/C.TXT"));
+}
+
+// Sets a folder's change time: an hour back (a folder nobody touched lately) or ahead (one that
+// changes in the same clock tick as its names are read).
+void setChangeTime(const std::string& folder, std::chrono::seconds fromNow)
+{
+    std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() + fromNow);
+}
+
+// Lets the clock tick on, so that a change made now shows a change time unlike one a moment ago.
+void nextClockTick()
+{
+    struct timespec tick {};
+    clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    tick.tv_nsec = tick.tv_nsec * 2 + 1000000;
+    nanosleep(&tick, nullptr);
+}
+
+TEST(DosNames, KeptFolderNamesSeeOtherProgramsChanges)
+{
+    TestFolder t;
+    t.put("Dir/Mixed.Txt", "m");
+    setChangeTime(t.path("Dir"), std::chrono::hours(-1));
+    // The first miss reads the folder's names; the later look-ups use them while it is unchanged.
+    EXPECT_EQ(hostPath("DIR\\OTHER.TXT").value, t.path("Dir/OTHER.TXT"));
+    EXPECT_EQ(hostPath("dir\\MIXED.TXT").value, t.path("Dir/Mixed.Txt"));
+    EXPECT_EQ(inChild([&t] { return std::ofstream(t.path("Dir/Other.txt")) ? 0 : 1; }), 0);
+    EXPECT_EQ(hostPath("DIR\\OTHER.TXT").value, t.path("Dir/Other.txt"));
+    EXPECT_EQ(getAttributes("DIR\\OTHER.TXT").error, err::none);
+    EXPECT_EQ(inChild([&t] { return std::filesystem::remove(t.path("Dir/Mixed.Txt")) ? 0 : 1; }), 0);
+    EXPECT_EQ(getAttributes("DIR\\MIXED.TXT").error, err::fileNotFound);
+
+    // Names read in the tick of the folder's last change are not kept: a change later in that
+    // tick (here: the same change time again) is still seen.
+    t.put("Busy/a");
+    setChangeTime(t.path("Busy"), std::chrono::hours(1));
+    const auto busyTime = std::filesystem::last_write_time(t.path("Busy"));
+    EXPECT_EQ(getAttributes("BUSY\\LATE.TXT").error, err::fileNotFound);
+    t.put("Busy/Late.txt");
+    std::filesystem::last_write_time(t.path("Busy"), busyTime);
+    EXPECT_EQ(hostPath("busy\\late.TXT").value, t.path("Busy/Late.txt"));
+}
+
+TEST(DosNames, KeptFolderNamesFollowTheLayersOwnChanges)
+{
+    TestFolder t;
+    t.put("Dir/Old.txt", "o");
+    setChangeTime(t.path("Dir"), std::chrono::hours(-1));
+    EXPECT_EQ(getAttributes("DIR\\NEW.TXT").error, err::fileNotFound);
+    auto h = create("dir\\new.txt");
+    ASSERT_TRUE(h.ok());
+    EXPECT_EQ(close(h.value), 0);
+    EXPECT_EQ(hostPath("DIR\\New.Txt").value, t.path("Dir/NEW.TXT"));
+    EXPECT_EQ(rename("DIR\\NEW.TXT", "dir\\moved.dat"), 0);
+    EXPECT_EQ(getAttributes("DIR\\NEW.TXT").error, err::fileNotFound);
+    EXPECT_EQ(hostPath("DIR\\Moved.Dat").value, t.path("Dir/MOVED.DAT"));
+    EXPECT_EQ(remove("DIR\\moved.dat"), 0);
+    EXPECT_EQ(getAttributes("DIR\\MOVED.DAT").error, err::fileNotFound);
+    EXPECT_EQ(remove("dir\\old.TXT"), 0);
+    EXPECT_EQ(getAttributes("DIR\\OLD.TXT").error, err::fileNotFound);
+    // A staged output, committed and abandoned; a folder made and removed.
+    EXPECT_EQ(writeStaged("dir\\staged.out", asBytes("s")), 0);
+    EXPECT_EQ(hostPath("DIR\\Staged.Out").value, t.path("Dir/STAGED.OUT"));
+    {
+        auto dropped = stageOutput("dir\\dropped.out");
+        ASSERT_TRUE(dropped.ok());
+    }
+    EXPECT_EQ(getAttributes("DIR\\DROPPED.OUT").error, err::fileNotFound);
+    EXPECT_EQ(makeDirectory("dir\\sub"), 0);
+    EXPECT_EQ(getAttributes("DIR\\Sub").value, attr::directory);
+    EXPECT_EQ(removeDirectory("DIR\\SUB"), 0);
+    EXPECT_EQ(getAttributes("DIR\\SUB").error, err::fileNotFound);
+    EXPECT_EQ(std::filesystem::directory_iterator(t.path("Dir"))->path().filename(), "STAGED.OUT");
+    // After the layer's own changes, another program's change is still seen.
+    nextClockTick();
+    EXPECT_EQ(inChild([&t] { return std::ofstream(t.path("Dir/Outside.txt")) ? 0 : 1; }), 0);
+    EXPECT_EQ(hostPath("DIR\\OUTSIDE.TXT").value, t.path("Dir/Outside.txt"));
+}
+
+// A diskette swap: the folder under the drive's name is another one (a link repointed, or a
+// folder replaced), with the same change time as the one whose names were read.
+TEST(DosNames, KeptFolderNamesFollowAnotherFolderUnderTheSameName)
+{
+    TestFolder t;
+    t.put("disk1/One.txt");
+    t.put("disk2/Two.txt");
+    setChangeTime(t.path("disk1"), std::chrono::hours(-1));
+    std::filesystem::last_write_time(t.path("disk2"), std::filesystem::last_write_time(t.path("disk1")));
+    std::filesystem::create_directory_symlink(t.path("disk1"), t.path("floppy"));
+    TestFolder::setting("KARSEL_DRIVE_A", t.path("floppy"));
+    EXPECT_EQ(hostPath("A:\\ONE.TXT").value, t.path("floppy/One.txt"));
+    EXPECT_EQ(getAttributes("A:\\TWO.TXT").error, err::fileNotFound);
+    std::filesystem::remove(t.path("floppy"));
+    std::filesystem::create_directory_symlink(t.path("disk2"), t.path("floppy"));
+    EXPECT_EQ(hostPath("A:\\TWO.TXT").value, t.path("floppy/Two.txt"));
+    EXPECT_EQ(getAttributes("A:\\ONE.TXT").error, err::fileNotFound);
+    // The folder itself replaced: renamed away, and a new one made with the same change time.
+    std::filesystem::remove(t.path("floppy"));
+    std::filesystem::rename(t.path("disk1"), t.path("gone"));
+    std::filesystem::rename(t.path("disk2"), t.path("floppy"));
+    EXPECT_EQ(getAttributes("A:\\ONE.TXT").error, err::fileNotFound);
+    const auto sameTime = std::filesystem::last_write_time(t.path("floppy"));
+    std::filesystem::rename(t.path("floppy"), t.path("gone2"));
+    t.put("floppy/Three.txt");
+    std::filesystem::last_write_time(t.path("floppy"), sameTime);
+    EXPECT_EQ(hostPath("A:\\THREE.TXT").value, t.path("floppy/Three.txt"));
+    EXPECT_EQ(getAttributes("A:\\TWO.TXT").error, err::fileNotFound);
+    unsetenv("KARSEL_DRIVE_A");
 }
 
 } // namespace

@@ -46,7 +46,15 @@ struct Channel {
     bool readsAhead = false;
     std::uint64_t aheadAt = 0;
     std::vector<std::uint8_t> ahead;
+    bool aheadToEnd = false;  // the fetch came up short: the file ends where the bytes kept end
 };
+
+// The bytes fetched ahead are no longer the file's (a write, a flush, a lock change).
+void dropAhead(Channel& c)
+{
+    c.ahead.clear();
+    c.aheadToEnd = false;
+}
 
 // Reads of fewer bytes fetch this many ahead, where the opening allows it.
 constexpr std::size_t kReadAhead = 64 * 1024;
@@ -112,7 +120,7 @@ int& dirtyChannels()
 void flushChannel(int fd, Channel& c)
 {
     c.othersLock = Channel::Locks::unknown;
-    c.ahead.clear();
+    dropAhead(c);
     if (c.pending.empty()) return;
     for (const auto& [at, bytes] : c.pending) {
         if (c.flushError) break;
@@ -199,7 +207,7 @@ void forgetLockChecks(const Channel& c)
         if (f.inUse && f.channel && f.channel->device == c.device && f.channel->inode == c.inode)
         {
             f.channel->othersLock = Channel::Locks::unknown;
-            f.channel->ahead.clear();
+            dropAhead(*f.channel);
         }
 }
 
@@ -430,7 +438,7 @@ Result<std::uint32_t> channelSeek(OpenFile& f, std::int32_t offset, SeekFrom fro
 Result<std::size_t> bufferedWrite(OpenFile& f, std::span<const std::uint8_t> bytes)
 {
     Channel& c = *f.channel;
-    c.ahead.clear();
+    dropAhead(c);
     flushOthersOnFile(c);
     if (c.pendingBytes + bytes.size() > kWriteBuffer) flushEntry(f);
     if (bytes.size() >= kWriteBuffer) {
@@ -459,6 +467,8 @@ Result<std::size_t> readAhead(OpenFile& f, std::span<std::uint8_t> buffer)
             c.pos += n;
             continue;
         }
+        // At the end that the last fetch found there is nothing more to read.
+        if (c.aheadToEnd && c.pos >= c.aheadAt) break;
         if (buffer.size() - done >= kReadAhead) {
             auto r = readFd(f.fd, buffer.subspan(done), true, c.pos);
             c.pos += r.value;
@@ -468,6 +478,7 @@ Result<std::size_t> readAhead(OpenFile& f, std::span<std::uint8_t> buffer)
         auto r = readFd(f.fd, c.ahead, true, c.pos);
         c.ahead.resize(r.value);
         c.aheadAt = c.pos;
+        c.aheadToEnd = r.ok() && r.value < kReadAhead;
         if (!r.ok()) return {done, done ? err::none : r.error};
         if (r.value == 0) break;
     }
@@ -547,10 +558,11 @@ Result<Handle> create(std::string_view name, std::uint8_t attributes)
     if (auto* rule = fault::hit(fault::Op::create, h.value.path)) return {0, faultError(*rule, err::accessDenied)};
     if (h.value.isDirectory || (h.value.exists && readOnlyMode(h.value.path))) return {0, err::accessDenied};
     h.value.path = newFilePath(h.value);
-    forgetFolders(h.value.path);
+    beforeChange(h.value.path);
     // Emptied only after the sharing check, so a file that another program holds stays whole.
     auto r = openResolved(h.value, p.value.drive, access::readWrite, O_RDWR | O_CREAT);
     if (!r.ok()) return r;
+    afterChange(h.value.path, true);
     OpenFile& f = table()[r.value];
     if (!f.device && ftruncate(f.fd, 0) != 0) {
         Error e = fromErrno(errno);
@@ -581,11 +593,12 @@ Result<UniqueFile> createUnique(std::string_view directory, std::uint8_t attribu
             seed /= 36;
             seed += counter * 31u;
         }
-        HostName target{(h.value.path == "/" ? "" : h.value.path) + "/" + made, false, false};
-        forgetFolders(target.path);
+        HostName target{(h.value.path == "/" ? "" : h.value.path) + "/" + made, false, false, false};
+        beforeChange(target.path);
         auto r = openResolved(target, p.value.drive, access::readWrite, O_RDWR | O_CREAT | O_EXCL);
         if (r.error == err::accessDenied) continue;  // the name exists: try another
         if (!r.ok()) return {{}, r.error};
+        afterChange(target.path, true);
         if (attributes & attr::readOnly) fchmod(table()[r.value].fd, 0444);
         ParsedName full = p.value;
         full.parts.push_back(made);
@@ -632,7 +645,7 @@ Result<std::size_t> write(Handle h, std::span<const std::uint8_t> bytes)
     if (bytes.empty()) {
         if (f->channel) {
             flushSameFile(*f->channel);
-            f->channel->ahead.clear();
+            dropAhead(*f->channel);
         }
         off_t pos = f->channel ? static_cast<off_t>(f->channel->pos) : lseek(f->fd, 0, SEEK_CUR);
         if (pos < 0 || ftruncate(f->fd, pos) != 0) return {0, fromErrno(errno)};
@@ -782,8 +795,10 @@ Error remove(std::string_view name)
     if (auto* rule = fault::hit(fault::Op::remove, h.value.path)) return faultError(*rule, err::accessDenied);
     if (!h.value.exists) return err::fileNotFound;
     if (h.value.isDirectory || readOnlyMode(h.value.path)) return err::accessDenied;
-    forgetFolders(h.value.path);
-    return unlink(h.value.path.c_str()) == 0 ? err::none : fromErrno(errno);
+    beforeChange(h.value.path);
+    if (unlink(h.value.path.c_str()) != 0) return fromErrno(errno);
+    afterChange(h.value.path, false);
+    return err::none;
 }
 
 Error rename(std::string_view from, std::string_view to)
@@ -802,11 +817,13 @@ Error rename(std::string_view from, std::string_view to)
     if (!hb.ok()) return hb.error;
     if (hb.value.exists || b.value.parts.empty()) return err::accessDenied;
     const std::string newPath = newFilePath(hb.value);
-    forgetFolders(ha.value.path);
-    forgetFolders(newPath);
-    if (renameat2(AT_FDCWD, ha.value.path.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) return err::none;
-    if (errno != EINVAL) return fromErrno(errno);
-    return ::rename(ha.value.path.c_str(), newPath.c_str()) == 0 ? err::none : fromErrno(errno);
+    beforeChange(ha.value.path);
+    beforeChange(newPath);
+    const bool moved = renameat2(AT_FDCWD, ha.value.path.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0 ||
+                       (errno == EINVAL && ::rename(ha.value.path.c_str(), newPath.c_str()) == 0);
+    if (!moved) return fromErrno(errno);
+    afterRename(ha.value.path, newPath);
+    return err::none;
 }
 
 Result<std::uint8_t> getAttributes(std::string_view name)

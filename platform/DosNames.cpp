@@ -13,6 +13,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -170,31 +171,146 @@ CriticalHandler& criticalHandler()
     return h;
 }
 
-// The host entry of a component in a folder: the exact name when it exists, else the first
-// (in byte order) that matches ignoring case. folderGone: the folder itself could not be read.
-// exactStat: the entry of the exact name, when that is the one found.
-std::optional<std::string> matchEntry(const std::string& folder, const std::string& component, bool& folderGone,
-                                      std::optional<struct stat>& exactStat)
-{
-    std::string exact = (folder == "/" ? "" : folder) + "/" + component;
-    struct stat st;
-    folderGone = false;
-    exactStat.reset();
-    if (lstat(exact.c_str(), &st) == 0) {
-        exactStat = st;
-        return component;
+// ---- Folder listings ----------------------------------------------------------------------
+// A name that is not there in its exact case is looked for among the folder's names ignoring
+// case. Each folder's names are read once and used again while the folder shows the same
+// identity and change time; the layer's own makes, renames and removals put their change into
+// the names they touch, so a folder that grows with every file made in it is not read again.
+
+// What a folder showed: which folder it is (a folder replaced under the same name, or a link
+// repointed, is another inode) and when its entries last changed.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec changed {};
+    bool operator==(const Stamp& o) const
+    {
+        return device == o.device && inode == o.inode && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
     }
+};
+
+Stamp stampOf(const struct stat& st) { return Stamp{st.st_dev, st.st_ino, st.st_mtim}; }
+
+// The stamp of a folder (links followed), or nothing when it is not a folder that is there.
+std::optional<Stamp> folderStamp(const std::string& folder)
+{
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return stampOf(st);
+}
+
+bool earlier(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+struct Listing {
+    Stamp stamp;  // the folder as it was when the names were last right
+    // The names may serve a later look-up while the folder shows the stamp. Not so for names
+    // read in the clock tick of the folder's last change: a change later in that tick leaves
+    // the change time as it was, and would go unseen.
+    bool reusable = false;
+    // The stamp is the one the folder showed right after this layer's own change, so the next
+    // reading of the names knows that nobody changed the folder since.
+    bool afterOwnChange = false;
+    // The host names by their upper-case form, each list in byte order.
+    std::unordered_map<std::string, std::vector<std::string>> names;
+
+    void add(std::string name)
+    {
+        auto& same = names[upper(name)];
+        auto at = std::lower_bound(same.begin(), same.end(), name);
+        if (at == same.end() || *at != name) same.insert(at, std::move(name));
+    }
+    void drop(const std::string& name)
+    {
+        auto it = names.find(upper(name));
+        if (it == names.end()) return;
+        std::erase(it->second, name);
+        if (it->second.empty()) names.erase(it);
+    }
+};
+
+std::unordered_map<std::string, Listing>& listings()
+{
+    static std::unordered_map<std::string, Listing> cache;
+    return cache;
+}
+
+// Reads the names of a folder; false when it cannot be read. The stamp is taken before the
+// names, so a change made while they are read shows as another stamp next time.
+bool readListing(const std::string& folder, Listing& out)
+{
+    struct timespec before {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &before);
     DIR* dir = opendir(folder.c_str());
-    folderGone = !dir;
-    if (!dir) return std::nullopt;
-    std::optional<std::string> best;
+    if (!dir) return false;
+    struct stat st;
+    if (fstat(dirfd(dir), &st) != 0) {
+        closedir(dir);
+        return false;
+    }
+    const bool ownStampStill = out.afterOwnChange && out.stamp == stampOf(st);
+    out = Listing{};
+    out.stamp = stampOf(st);
     while (dirent* e = readdir(dir)) {
         std::string_view n(e->d_name);
-        if (n.size() != component.size() || strncasecmp(n.data(), component.data(), n.size()) != 0) continue;
-        if (!best || n < *best) best = std::string(n);
+        if (n != "." && n != "..") out.add(std::string(n));
     }
     closedir(dir);
-    return best;
+    out.reusable = earlier(out.stamp.changed, before) || ownStampStill;
+    out.afterOwnChange = ownStampStill;
+    return true;
+}
+
+// The names of a folder as it is now: the kept ones while the folder is unchanged, else read
+// again. Nothing when the folder is not there (folderGone).
+const Listing* currentListing(const std::string& folder, bool& folderGone)
+{
+    const auto stamp = folderStamp(folder);
+    folderGone = !stamp;
+    if (!stamp) {
+        listings().erase(folder);
+        return nullptr;
+    }
+    Listing& l = listings()[folder];
+    if (l.reusable && l.stamp == *stamp) return &l;
+    if (readListing(folder, l)) return &l;
+    listings().erase(folder);
+    folderGone = true;
+    return nullptr;
+}
+
+// The host entry of a component in a folder: the exact name when it exists, else the first
+// (in byte order) that matches ignoring case. folderGone: the folder itself could not be read.
+// entryStat: the entry found, as lstat shows it.
+std::optional<std::string> matchEntry(const std::string& folder, const std::string& component, bool& folderGone,
+                                      std::optional<struct stat>& entryStat)
+{
+    const std::string base = folder == "/" ? "" : folder;
+    struct stat st;
+    folderGone = false;
+    entryStat.reset();
+    if (lstat((base + "/" + component).c_str(), &st) == 0) {
+        entryStat = st;
+        return component;
+    }
+    // A name the kept names give that is gone after all means they are not right: read again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Listing* l = currentListing(folder, folderGone);
+        if (!l) return std::nullopt;
+        auto it = l->names.find(upper(component));
+        if (it == l->names.end()) return std::nullopt;
+        for (const std::string& name : it->second) {
+            if (name != component && lstat((base + "/" + name).c_str(), &st) == 0) {
+                entryStat = st;
+                return name;
+            }
+        }
+        listings()[folder].reusable = false;
+    }
+    return std::nullopt;
 }
 
 // The folders resolved in this run: (host folder, DOS component) to the host folder it names.
@@ -389,13 +505,14 @@ Result<HostName> resolveParts(const ParsedName& name, bool cached, bool& stale)
         if (!last) folderCache()[FolderKey{out.path, name.parts[i]}] = next;
         out.path = std::move(next);
     }
-    // What the exact name's entry showed holds unless it is a link, which is followed; a last
+    // What the entry found showed holds unless it is a link, which is followed; a last
     // component that matched nothing is not there.
     struct stat st;
     const bool known = !name.parts.empty() && entryStat && !S_ISLNK(entryStat->st_mode);
     if (known) st = *entryStat;
     out.exists = known || (!missing && stat(out.path.c_str(), &st) == 0);
     out.isDirectory = out.exists && S_ISDIR(st.st_mode);
+    out.present = name.parts.empty() ? out.exists : entryStat.has_value();
     return {std::move(out), err::none};
 }
 
@@ -411,10 +528,55 @@ Result<HostName> resolve(const ParsedName& name, bool writing)
     return resolveParts(name, false, stale);
 }
 
-void forgetFolders(std::string_view hostPath)
+namespace {
+std::string folderPart(std::string_view hostPath)
 {
-    const std::string_view folder = hostPath.substr(0, std::max<std::size_t>(1, hostPath.rfind('/')));
-    std::erase_if(folderCache(), [folder](const auto& entry) { return within(entry.first.parent, folder); });
+    return std::string(hostPath.substr(0, std::max<std::size_t>(1, hostPath.rfind('/'))));
+}
+} // namespace
+
+void beforeChange(std::string_view hostPath)
+{
+    const std::string folder = folderPart(hostPath);
+    std::erase_if(folderCache(), [&folder](const auto& entry) { return within(entry.first.parent, folder); });
+    // The names of a folder that goes away or is renamed, and of those below it, are not used again.
+    std::erase_if(listings(), [hostPath](const auto& entry) { return within(entry.first, hostPath); });
+    auto it = listings().find(folder);
+    if (it == listings().end() || !it->second.reusable) return;
+    // The change can be put into the kept names only while they are still right.
+    if (folderStamp(folder) != it->second.stamp) it->second.reusable = false;
+}
+
+void afterChange(std::string_view hostPath, bool present)
+{
+    const std::string folder = folderPart(hostPath);
+    auto it = listings().find(folder);
+    if (it == listings().end()) return;
+    const auto stamp = folderStamp(folder);
+    if (!stamp) {
+        listings().erase(it);
+        return;
+    }
+    Listing& l = it->second;
+    const std::string name(hostPath.substr(hostPath.rfind('/') + 1));
+    if (present) l.add(name);
+    else l.drop(name);
+    l.stamp = *stamp;
+    l.afterOwnChange = true;
+}
+
+void afterRename(std::string_view from, std::string_view to)
+{
+    if (folderPart(from) != folderPart(to)) {
+        afterChange(from, false);
+        afterChange(to, true);
+        return;
+    }
+    // One folder: both names change in its kept names, under one look at its new change time.
+    auto it = listings().find(folderPart(to));
+    if (it == listings().end()) return;
+    it->second.drop(std::string(from.substr(from.rfind('/') + 1)));
+    afterChange(to, true);
 }
 
 std::string joinDos(const ParsedName& name)
@@ -424,8 +586,7 @@ std::string joinDos(const ParsedName& name)
 
 std::string newFilePath(const HostName& host)
 {
-    struct stat st;
-    if (host.exists || lstat(host.path.c_str(), &st) == 0) return host.path;
+    if (host.exists || host.present) return host.path;
     const std::size_t slash = host.path.rfind('/');
     return host.path.substr(0, slash + 1) + upper(std::string_view(host.path).substr(slash + 1));
 }
@@ -445,6 +606,7 @@ void reloadSettings()
 {
     loaded().done = false;
     folderCache().clear();
+    listings().clear();
 }
 
 Version version() { return settings().dosVersion; }
@@ -529,8 +691,9 @@ Error makeDirectory(std::string_view name)
     if (!h.ok()) return h.error;
     if (h.value.exists) return err::accessDenied;
     const std::string made = newFilePath(h.value);
-    forgetFolders(made);
+    beforeChange(made);
     if (mkdir(made.c_str(), 0777) != 0) return fromErrno(errno);
+    afterChange(made, true);
     return err::none;
 }
 
@@ -545,8 +708,9 @@ Error removeDirectory(std::string_view name)
     std::string target = upper(joinDosParts(p.value.parts));
     const std::string& cwd = drive(p.value.drive).cwd;
     if (p.value.parts.empty() || cwd == target || cwd.starts_with(target + "\\")) return err::removeCurrentDir;
-    forgetFolders(h.value.path);
+    beforeChange(h.value.path);
     if (rmdir(h.value.path.c_str()) != 0) return fromErrno(errno);
+    afterChange(h.value.path, false);
     return err::none;
 }
 

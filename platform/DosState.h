@@ -42,13 +42,20 @@ struct HostName {
     std::string path;
     bool exists = false;
     bool isDirectory = false;
+    bool present = false;  // an entry of the name is there (a link that leads nowhere too)
 };
 // Runs the critical-error handler for A: and B: without a diskette, then resolves each
 // component (error 3 for a missing folder on the way).
 [[nodiscard]] Result<HostName> resolve(const ParsedName& name, bool writing);
-// Forgets the folders resolved in the folder of hostPath (a name made, renamed or removed there)
-// and below it.
-void forgetFolders(std::string_view hostPath);
+// Around every change this layer makes to the entry at hostPath (a name made, renamed or
+// removed): before it, the folders resolved in and below its folder are forgotten, and the
+// kept names of its folder are checked to be still right; after it succeeded, the entry is
+// there (present) or not, and the kept names take the change in. A change that is not told
+// shows in the folder's change time, and its names are read again.
+void beforeChange(std::string_view hostPath);
+void afterChange(std::string_view hostPath, bool present);
+// After a rename from one host path to another: the first is gone, the second there.
+void afterRename(std::string_view from, std::string_view to);
 // parse, then resolve: for the services that need nothing of a name but its host file.
 [[nodiscard]] Result<HostName> lookUp(std::string_view dosName, bool writing);
 // Only the critical-error path: 0 when the drive's folder is there.

@@ -32,6 +32,13 @@ std::string stagedName(std::string_view targetName, unsigned serial)
 std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
 std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
+// Removes a file this layer made, telling the name layer.
+void removeEntry(const std::string& path)
+{
+    beforeChange(path);
+    if (::unlink(path.c_str()) == 0) afterChange(path, false);
+}
+
 // Makes a new entry in target's folder under a fresh staged name with make(path), which answers
 // 0, or an errno (EEXIST: the name is taken, try the next).
 template <class Make> int freshStagedEntry(const std::string& target, std::string& path, Make make)
@@ -39,7 +46,9 @@ template <class Make> int freshStagedEntry(const std::string& target, std::strin
     static unsigned serial = 0;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         path = folderOf(target) + stagedName(nameOf(target), ++serial);
+        beforeChange(path);
         const int e = make(path);
+        if (e == 0) afterChange(path, true);
         if (e != EEXIST) return e;
     }
     return EEXIST;
@@ -84,8 +93,10 @@ Error renameOver(const std::string& staged, const std::string& target)
 {
     if (auto* rule = fault::hit(fault::Op::rename, target)) return faultError(*rule, err::accessDenied);
     if (Error e = replaceable(target)) return e;
-    forgetFolders(target);
-    return ::rename(staged.c_str(), target.c_str()) == 0 ? err::none : fromErrno(errno);
+    beforeChange(target);
+    if (::rename(staged.c_str(), target.c_str()) != 0) return fromErrno(errno);
+    afterRename(staged, target);
+    return err::none;
 }
 
 } // namespace
@@ -121,7 +132,7 @@ void discardStagedFile(StagedFile& file)
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
     if (file.path.empty()) return;
-    ::unlink(file.path.c_str());
+    removeEntry(file.path);
     pending().paths.erase(file.path);
 }
 
@@ -140,7 +151,6 @@ Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attribute
     if (h.value.isDirectory) return {{}, err::accessDenied};
     const std::string path = newFilePath(h.value);
     if (Error e = replaceable(path)) return {{}, e};
-    forgetFolders(path);
     StagedFile file;
     if (int e = createStagedFile(path, file)) return {{}, fromErrno(e)};
     if (attributes & attr::readOnly) {
@@ -218,7 +228,7 @@ void StagedOutput::abandon()
     fd_ = -1;
     // A removal that the hook fails leaves the staged file, as a real failure would; no program
     // takes it for one of its files.
-    if (!fault::hit(fault::Op::remove, target_)) ::unlink(staged_.c_str());
+    if (!fault::hit(fault::Op::remove, target_)) removeEntry(staged_);
     release();
     pending().paths.erase(staged_);
     staged_.clear();
@@ -254,7 +264,7 @@ Error keepOldTargets(std::span<StagedOutput* const> outputs, std::vector<std::st
 void removeKept(const std::vector<std::string>& kept)
 {
     for (const std::string& k : kept)
-        if (!k.empty()) ::unlink(k.c_str());
+        if (!k.empty()) removeEntry(k);
 }
 
 // Puts back the targets of the first `count` outputs, which their renames have replaced.

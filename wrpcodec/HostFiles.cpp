@@ -40,8 +40,8 @@ void InputBytes::resize(std::size_t n)
 
 namespace {
 
-// The bytes of a file into a Bytes or an InputBytes.
-template <typename Buffer> dos::Result<Buffer> readWhole(std::string_view name)
+// The bytes of a file.
+dos::Result<Bytes> readWhole(std::string_view name)
 {
     dos::Handle h = dos::stdIn;
     if (name != "-") {
@@ -50,12 +50,12 @@ template <typename Buffer> dos::Result<Buffer> readWhole(std::string_view name)
             return {{}, opened.error};
         h = opened.value;
     }
-    auto failed = [&](dos::Error e) -> dos::Result<Buffer> {
+    auto failed = [&](dos::Error e) -> dos::Result<Bytes> {
         if (h != dos::stdIn)
             (void)dos::close(h);
         return {{}, e};
     };
-    Buffer bytes;
+    Bytes bytes;
     std::size_t filled = 0;
     // A file's size is known: one buffer of that size (and a little more to see its end). When
     // the rewind after sizing fails, reading would start at the end and see an empty file.
@@ -95,12 +95,7 @@ template <typename Buffer> dos::Result<Buffer> readWhole(std::string_view name)
 
 dos::Result<Bytes> readWholeFile(std::string_view name)
 {
-    return readWhole<Bytes>(name);
-}
-
-dos::Result<InputBytes> readInputFile(std::string_view name)
-{
-    return readWhole<InputBytes>(name);
+    return readWhole(name);
 }
 
 InputFile::~InputFile()

@@ -51,8 +51,6 @@ class InputBytes {
     std::unique_ptr<Byte[]> bytes_;
     std::size_t size_ = 0, capacity_ = 0;
 };
-// readWholeFile() into InputBytes.
-[[nodiscard]] dos::Result<InputBytes> readInputFile(std::string_view name);
 
 // A record file read in pieces of whole records, each checked (checkRecords) as it arrives. A
 // named file is read through one DOS handle in blocks, so only a block and the record that

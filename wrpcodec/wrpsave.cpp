@@ -73,6 +73,28 @@ int fail(int status, const std::string& message)
     return status;
 }
 
+// Opens INPUT and reads it through, checking its records, then goes back to its start; 0 or the
+// exit status. `checkedBytes` is the size of its records.
+int checkInput(const std::string& name, RecordInput& input, std::size_t& checkedBytes)
+{
+    if (const dos::Error e = input.open(name))
+        return fail(kExitInput, name + ": " + dosErrorText(e));
+    for (;;) {
+        const RecordInput::Piece piece = input.next();
+        if (piece.status == RecordInput::Status::end)
+            break;
+        if (piece.status == RecordInput::Status::readError)
+            return fail(kExitInput, name + ": " + dosErrorText(piece.error));
+        if (piece.status == RecordInput::Status::badRecord)
+            return fail(kExitInput, name + ": byte offset " + std::to_string(piece.run.faultOffset) + ": " +
+                                        piece.run.fault);
+        checkedBytes += piece.records.size();
+    }
+    if (const dos::Error e = input.rewind())
+        return fail(kExitInput, name + ": " + dosErrorText(e));
+    return 0;
+}
+
 // Why the second reading of INPUT did not give the checked records again, or "".
 std::string rereadFault(const RecordInput::Piece& piece)
 {
@@ -179,22 +201,9 @@ int save(int argc, char** argv)
     }
     // The whole input is read and checked before OUTPUT is touched.
     RecordInput input;
-    if (const dos::Error e = input.open(args.input))
-        return fail(kExitInput, args.input + ": " + dosErrorText(e));
     std::size_t checkedBytes = 0;
-    for (;;) {
-        const RecordInput::Piece piece = input.next();
-        if (piece.status == RecordInput::Status::end)
-            break;
-        if (piece.status == RecordInput::Status::readError)
-            return fail(kExitInput, args.input + ": " + dosErrorText(piece.error));
-        if (piece.status == RecordInput::Status::badRecord)
-            return fail(kExitInput, args.input + ": byte offset " + std::to_string(piece.run.faultOffset) + ": " +
-                                        piece.run.fault);
-        checkedBytes += piece.records.size();
-    }
-    if (const dos::Error e = input.rewind())
-        return fail(kExitInput, args.input + ": " + dosErrorText(e));
+    if (const int status = checkInput(args.input, input, checkedBytes))
+        return status;
     return compress(args, password, input, checkedBytes);
 }
 

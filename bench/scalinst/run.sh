@@ -1,55 +1,85 @@
 #!/usr/bin/env bash
-# Whole-program timing of scalinst on a large package: a generated package of ENTRIES distinct
-# typefaces (default 10000, each a description file and a source font of about 1.2 KB) is
-# installed in batch mode into a fresh host directory, and the time is set against one copy of
-# the package's bytes (the same files copied into a fresh folder). Best of REPEAT runs (default 3).
+# Whole-program timing of scalinst on large packages: a generated package of N distinct
+# typefaces (each a description file and a source font of about 1.2 KB) is installed in batch
+# mode into a fresh host directory, and set against one copy of the package's bytes (the same
+# files copied into a fresh folder). The two run side by side in interleaved rounds (their
+# order swapped every round, so that neither always meets a warm or a busy disk); the figures
+# are the medians of the rounds and the median of the rounds' ratios. The machine may be shared:
+# only the ratios count.
+#   run.sh BUILD/bin
+#   ENTRIES  package sizes, the last one the main figure (default "1000 10000")
+#   ROUNDS   rounds at sizes below 10,000 (default 7, at least 7); 10,000 and more get at least 3
+# The last lines give the time per typeface at the smallest and the largest size: equal times
+# mean the install grows linearly with the package.
 set -euo pipefail
-BIN=${1:?usage: run.sh BUILD/bin}
+BIN=$(cd "${1:?usage: run.sh BUILD/bin}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-entries=${ENTRIES:-10000}
-repeat=${REPEAT:-3}
+sizes=${ENTRIES:-1000 10000}
+rounds=${ROUNDS:-7}
+((rounds >= 7)) || rounds=7
 work=$(mktemp -d)
 [ -n "${KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-# The package: ENTRIES distinct typefaces, each with a new stem.
-awk -v n="$entries" -f "$here/../../tests/scalinst/data/many.awk" > big.pkg
-"$BIN/mkpkg" big.pkg pk > /dev/null
-bytes=$(cat pk/merged/* | wc -c)
 [ -z "${KEEP:-}" ] || echo "work folder: $work"
-echo "package: $entries typefaces, $(ls pk/merged | wc -l) files, $bytes bytes"
+cd "$work"
+CP=$(type -P cp)
 
-# Wall-clock milliseconds of one run of a command.
-wall_ms() {
-    local s e
-    s=$(date +%s%N)
+# Microseconds of one run of a command (its output dropped).
+usec() {
+    local s=$EPOCHREALTIME e
     "$@" > /dev/null 2>&1
-    e=$(date +%s%N)
-    echo $(((e - s) / 1000000))
+    e=$EPOCHREALTIME
+    echo $(((${e/./} - ${s/./})))
 }
-copy_once() { rm -rf copy && mkdir copy && cp pk/merged/* copy/; }
-install_once() {
-    rm -rf inst && cp -r pk/host inst
-    "$BIN/scalinst" "-b=$work/pk/merged,ascii,$work/inst"
-}
-best() {
-    local b=999999999 t
-    for _ in $(seq "$repeat"); do
-        t=$(wall_ms "$@")
-        ((t < b)) && b=$t
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+install_once() { "$BIN/scalinst" "-b=$work/pk/merged,ascii,$work/inst"; }
+copy_once() { "$CP" pk/merged/* copy/; }
+
+# One size: prints "entries bytes copy-ms install-ms ratio".
+measure() {
+    local n=$1 k=$rounds i a b tool=() copy=() ratio=()
+    if ((n >= 10000)); then
+        k=${ROUNDS:-3}
+        ((k >= 3)) || k=3
+    fi
+    rm -rf pk
+    awk -v n="$n" -f "$here/../../tests/scalinst/data/many.awk" > big.pkg
+    "$BIN/mkpkg" big.pkg pk > /dev/null
+    local bytes
+    bytes=$(cat pk/merged/* | wc -c)
+    for ((i = 0; i < k; i++)); do
+        rm -rf inst copy && cp -r pk/host inst && mkdir copy
+        if ((i % 2)); then
+            b=$(usec copy_once)
+            a=$(usec install_once)
+        else
+            a=$(usec install_once)
+            b=$(usec copy_once)
+        fi
+        tool+=("$a"); copy+=("$b")
+        ratio+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
     done
-    echo "$b"
+    local lines fonts
+    lines=$(grep -c '|' inst/SCALINST.DAT || true)
+    fonts=$(find inst -name '*.SKO' | wc -l)
+    ((lines == n && fonts == n)) || { echo "scalinst installed $lines list lines and $fonts fonts of $n" >&2; exit 1; }
+    awk -v n="$n" -v s="$bytes" -v k="$k" -v a="$(printf '%s\n' "${tool[@]}" | median)" \
+        -v b="$(printf '%s\n' "${copy[@]}" | median)" -v r="$(printf '%s\n' "${ratio[@]}" | median)" \
+        'BEGIN { printf "%8d %10d %6d %10.1f %10.1f %6.2f %12.3f\n", n, s, k, b / 1000, a / 1000, r, a / 1000 / n }'
 }
-copy=$(best copy_once)
-install=$(best install_once)
-# The split of one more install: the program's own work (user) and the kernel's (system: file
-# creation, name look-ups, the flush of every staged output).
-TIMEFORMAT='%3U %3S'
-{ time install_once > /dev/null 2>&1; } 2> cpu.txt
-read -r user sys < cpu.txt
-lines=$(grep -c '|' inst/SCALINST.DAT || true)
-fonts=$(ls inst | grep -c '\.SKO$' || true)
-echo "one copy of the package's bytes: $copy ms"
-echo "scalinst install: $install ms ($lines list lines, $fonts subset fonts); user $user s, system $sys s"
-awk -v a="$install" -v b="$copy" -v n="$entries" \
-    'BEGIN { printf "per typeface: %.2f ms; factor against the copy: %.1f\n", a / n, (b > 0 ? a / b : 0) }'
+
+echo "scalinst against one copy of the package's bytes; medians of interleaved rounds; times in ms"
+printf '%8s %10s %6s %10s %10s %6s %12s\n' entries bytes rounds copy scalinst ratio ms/typeface
+results=()
+for n in $sizes; do
+    line=$(measure "$n")
+    echo "$line"
+    results+=("$line")
+done
+if ((${#results[@]} > 1)); then
+    awk -v f="${results[0]}" -v l="${results[${#results[@]} - 1]}" 'BEGIN {
+        split(f, a, " "); split(l, b, " ")
+        printf "per typeface: %.3f ms at %d, %.3f ms at %d: %.2f times (1.00 is linear growth)\n",
+            a[7], a[1], b[7], b[1], b[7] / a[7]
+    }'
+fi

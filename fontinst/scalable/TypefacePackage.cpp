@@ -189,7 +189,9 @@ int TypefacePackage::copyFile(const TypefaceEntry& e, bool sourceFont, bool over
                                                                      : copyBlocks(source.get(), target.get(), !sourceFont);
     if (target.close() && s == kOk) s = kCannotClose;
     if (source.close() && s == kOk) s = kCannotClose;
-    if (s == kOk && out.value.commit()) s = kCannotClose;
+    // The copies are working files, removed again once the typeface is subset: they are not
+    // written through to the disk, only put in place whole.
+    if (s == kOk && out.value.commit(dos::StagedOutput::Sync::none)) s = kCannotClose;
     if (s == kOk) return kOk;
     // The description copied before the font goes with it.
     if (sourceFont) (void)dos::remove(locationName(e.tdfName));

@@ -325,6 +325,25 @@ reinstall_faults)
         if ls inst | grep -q 'karsel-staged'; then fail "$rule: staged font left"; fi
     done
     ;;
+fsyncs)
+    # Each committed output (two subset fonts, the list file, the catalogue) is written through
+    # to the disk once before it takes its place; the copies of the package files, which the
+    # installer removes once each typeface is subset, are renamed into place without one.
+    command -v strace > /dev/null || { echo "no strace: skipped"; exit 77; }
+    strace -f -e trace=fsync,fdatasync -o trace.txt true || { echo "strace cannot trace here: skipped"; exit 77; }
+    set +e
+    # A leak checker cannot run under a tracer; the other cases check for leaks.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -e trace=fsync,fdatasync,rename -o trace.txt \
+        "$BIN/scalinst" "-b=$WORK/pk/merged,ascii,$WORK/inst" > screen.txt
+    status=$?
+    set -e
+    expect_exit $status 0
+    expect_file "$DATA/batch_full.screen" screen.txt "screen"
+    syncs=$(grep -cE '(fsync|fdatasync)\(' trace.txt || true)
+    renames=$(grep -c 'rename(' trace.txt || true)
+    [ "$syncs" = 4 ] || fail "$syncs fsyncs, not 4: $(cat trace.txt)"
+    [ "$renames" = 8 ] || fail "$renames renames, not 8 (four copies, four outputs): $(cat trace.txt)"
+    ;;
 large_package)
     # A package of 120 typefaces: every one is registered in package order with its own stem and
     # number, subset and catalogued; tfp.cfg is read a fixed number of times, not once per entry;
