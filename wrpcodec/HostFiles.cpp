@@ -145,92 +145,52 @@ dos::Error RecordInput::open(std::string_view name)
     return dos::err::none;
 }
 
-RecordInput::Piece RecordInput::next()
+RecordInput::Window RecordInput::window(dos::Error error) const
 {
-    if (stopped_)
-        return {};
-    if (keep_ && replayed_ < whole_) {
-        // After a rewind: what was kept, at once.
-        const std::size_t from = replayed_;
-        replayed_ = whole_;
-        return recordsPiece(bytes_.view().subspan(from, whole_ - from), from);
-    }
-    if (ended_)
-        return {};
-    return readBlock();
+    Window w;
+    w.bytes = bytes_.view().subspan(consumed_, filled_ - consumed_);
+    w.offset = start_ + consumed_;
+    w.atEnd = ended_;
+    w.error = error;
+    return w;
 }
 
-RecordInput::Piece RecordInput::readBlock()
+RecordInput::Window RecordInput::read()
 {
-    std::size_t from = whole_;
+    if (ended_)
+        return window();
     if (keep_) {
         bytes_.resize(std::max(filled_ + kRecordBlock, filled_ + filled_ / 2));
-    } else if (whole_ != 0) {
+    } else if (consumed_ != 0) {
         // The cut record moves to the front; the next block follows it.
-        std::memmove(bytes_.data(), bytes_.data() + whole_, filled_ - whole_);
-        start_ += whole_;
-        filled_ -= whole_;
-        whole_ = from = 0;
+        std::memmove(bytes_.data(), bytes_.data() + consumed_, filled_ - consumed_);
+        start_ += consumed_;
+        filled_ -= consumed_;
+        consumed_ = 0;
     }
     const std::span<Byte> room(bytes_.data() + filled_, bytes_.size() - filled_);
     const auto got = dos::readFully(handle_, room);
-    if (!got.ok())
-        return readFailure(got.error);
-    filled_ += got.value;
-    const bool atEnd = got.value < room.size();
-    // The file is open deny-write: fewer bytes than its size means the reading failed.
-    if (atEnd && !keep_ && start_ + filled_ < size_)
-        return readFailure(dos::err::readFault);
-    return checkArrived(from, atEnd);
-}
-
-RecordInput::Piece RecordInput::checkArrived(std::size_t from, bool atEnd)
-{
-    ended_ = atEnd;
-    Piece piece;
-    piece.run = checkRecords(bytes_.view().subspan(from, filled_ - from), start_ + from, atEnd);
-    if (!piece.run.ok) {
-        stopped_ = true;
-        piece.status = Status::badRecord;
-        return piece;
+    if (!got.ok()) {
+        ended_ = true;
+        return window(got.error);
     }
-    whole_ = from + piece.run.whole;
-    if (keep_)
-        replayed_ = whole_;
-    if (whole_ == from)
-        return atEnd ? Piece{} : readBlock();
-    return recordsPiece(bytes_.view().subspan(from, whole_ - from), start_ + from);
-}
-
-RecordInput::Piece RecordInput::recordsPiece(std::span<const Byte> records, std::size_t offset)
-{
-    Piece piece;
-    piece.status = Status::records;
-    piece.records = records;
-    piece.offset = offset;
-    return piece;
-}
-
-RecordInput::Piece RecordInput::readFailure(dos::Error e)
-{
-    stopped_ = true;
-    Piece piece;
-    piece.status = Status::readError;
-    piece.error = e;
-    return piece;
+    filled_ += got.value;
+    ended_ = got.value < room.size();
+    // The file is open deny-write: fewer bytes than its size means the reading failed.
+    if (ended_ && !keep_ && start_ + filled_ < size_)
+        return window(dos::err::readFault);
+    return window();
 }
 
 dos::Error RecordInput::rewind()
 {
-    stopped_ = false;
-    if (keep_) {
-        replayed_ = 0;
-        return dos::err::none;
-    }
+    consumed_ = 0;
+    if (keep_)
+        return dos::err::none; // what was kept is read again: ended_ stays
     const auto at = dos::seek(handle_, 0, dos::SeekFrom::start);
     if (!at.ok())
         return at.error;
-    start_ = filled_ = whole_ = 0;
+    start_ = filled_ = 0;
     ended_ = false;
     return at.value == 0 ? dos::err::none : dos::err::seekError;
 }

@@ -52,20 +52,19 @@ class InputBytes {
     std::size_t size_ = 0, capacity_ = 0;
 };
 
-// A record file read in pieces of whole records, each checked (checkRecords) as it arrives. A
-// named file is read through one DOS handle in blocks, so only a block and the record that
-// straddles its end are held, and rewind() reads it again from the start; standard input ("-")
-// and a named pipe or device, which cannot be read again, are kept whole as they arrive, and a
-// rewind goes back over what was kept.
+// A record file read in blocks through one DOS handle, so that only a block and the record that
+// straddles its end are held: each read() gives what has been read and not yet consumed, from
+// a record's head on, and the caller consumes the whole records it has walked (walkRecords).
+// rewind() reads the file again from the start. Standard input ("-") and a named pipe or
+// device, which cannot be read again, are kept whole as they arrive; after a rewind, read()
+// gives all that was kept at once.
 class RecordInput {
   public:
-    enum class Status { records, end, readError, badRecord };
-    struct Piece {
-        Status status = Status::end;
-        std::span<const Byte> records; // with `records`: whole, checked records
-        std::size_t offset = 0;        // the file offset of the first of them
-        dos::Error error = 0;          // with `readError`; fewer bytes than the file's size is 30
-        RecordRun run;                 // with `badRecord`: where and what
+    struct Window {
+        std::span<const Byte> bytes; // from a record's head on
+        std::size_t offset = 0;      // the file offset of bytes[0]
+        bool atEnd = false;          // the file's end is the window's end
+        dos::Error error = 0;        // a failed read (nothing more is read); fewer bytes than the file's size is 30
     };
 
     RecordInput() = default;
@@ -75,28 +74,25 @@ class RecordInput {
     // Opens the file (deny-write, so it stays as it is while it is read), finds its size and
     // goes back to its start; 0 or the DOS error.
     [[nodiscard]] dos::Error open(std::string_view name);
-    // The next piece; `end` after the last. After an error or a bad record, no more pieces.
-    [[nodiscard]] Piece next();
+    // Reads the next block behind what is not consumed yet; at the end, the rest as it stands.
+    [[nodiscard]] Window read();
+    // The first n bytes of the last window are done with.
+    void consume(std::size_t n) { consumed_ += n; }
     // Back to the start of the file; 0 or the DOS error.
     [[nodiscard]] dos::Error rewind();
 
   private:
-    [[nodiscard]] Piece readBlock();
-    [[nodiscard]] Piece checkArrived(std::size_t from, bool atEnd);
-    [[nodiscard]] static Piece recordsPiece(std::span<const Byte> records, std::size_t offset);
-    [[nodiscard]] Piece readFailure(dos::Error e);
+    [[nodiscard]] Window window(dos::Error error = 0) const;
 
     dos::Handle handle_ = dos::stdIn;
     bool open_ = false;
-    bool keep_ = false; // standard input: everything read stays in bytes_
-    std::size_t size_ = 0;      // of a named file, as open() found it
+    bool keep_ = false;        // everything read stays in bytes_
+    std::size_t size_ = 0;     // of a named file, as open() found it
     InputBytes bytes_;
-    std::size_t filled_ = 0;    // bytes in bytes_
-    std::size_t whole_ = 0;     // of them, whole records already handed out
-    std::size_t start_ = 0;     // file offset of bytes_[0]
-    std::size_t replayed_ = 0;  // kept input: bytes handed out again after a rewind
-    bool ended_ = false;        // the file's end has been read
-    bool stopped_ = false;      // an error or a bad record: nothing more
+    std::size_t filled_ = 0;   // bytes in bytes_
+    std::size_t consumed_ = 0; // of them, consumed
+    std::size_t start_ = 0;    // file offset of bytes_[0]
+    bool ended_ = false;       // the file's end has been read (or a read failed)
 };
 // The first line of a text file, up to LF or CR LF (without them), or the DOS error.
 [[nodiscard]] dos::Result<std::string> readFirstLine(std::string_view name);

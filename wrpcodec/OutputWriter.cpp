@@ -37,6 +37,15 @@ Block pick(Block w, Block turned, Block select)
 {
     return w ^ ((w ^ turned) & select);
 }
+
+std::uint64_t loadBE64(const Byte* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
 } // namespace
 
 std::uint16_t passwordCheckWord(std::span<const Byte> password)
@@ -133,7 +142,7 @@ void OutputWriter::spill()
 {
     encipherPending();
     writeOut(kOutputBufferSize);
-    // At most a bit write's 6 bytes lie beyond the block; 8 are moved (what lies past the fill
+    // At most a bit write's 7 bytes lie beyond the block; 8 are moved (what lies past the fill
     // point is of no account).
     std::memcpy(buffer_.data(), buffer_.data() + kOutputBufferSize, 8);
     fill_ -= kOutputBufferSize;
@@ -152,6 +161,36 @@ void OutputWriter::codedBytes(std::span<const Byte> bytes)
     }
 }
 
+void OutputWriter::shiftedBytes(std::span<const Byte> bytes)
+{
+    // Eight bytes at a time: the loose bits, then the first 64 - k bits of the eight; their
+    // last k bits are the loose bits after them. The register's bits above the loose ones are
+    // of no account (the next store drops them).
+    const unsigned k = loose_;
+    const Byte* in = bytes.data();
+    std::size_t left = bytes.size();
+    std::uint64_t last = acc_;
+    for (; left >= 8; in += 8, left -= 8) {
+        const std::uint64_t w = loadBE64(in);
+        storeBE64(buffer_.data() + fill_, (last << (64 - k)) | (w >> k));
+        last = w;
+        fill_ += 8;
+        if (fill_ >= kOutputBufferSize)
+            spill();
+    }
+    acc_ = last;
+    // The last 0 to 7 bytes in one write: from a string of eight bytes or more, the low bytes of
+    // its last eight (bits() keeps only the low bits it is given the count of).
+    std::uint64_t tail = 0;
+    if (bytes.size() >= 8) {
+        tail = loadBE64(in + left - 8);
+    } else {
+        for (std::size_t i = 0; i < left; ++i)
+            tail = (tail << 8) | in[i];
+    }
+    bits(static_cast<unsigned>(8 * left), tail);
+}
+
 void OutputWriter::byteString(std::span<const Byte> bytes)
 {
     // A group of no bytes writes nothing and leaves the pending bits as they are; the
@@ -163,16 +202,10 @@ void OutputWriter::byteString(std::span<const Byte> bytes)
         return;
     }
     const unsigned p = p_;
-    if (loose_ == 0) {
-        // Byte-aligned: the bytes go into the buffer as they are.
-        codedBytes(bytes);
-    } else {
-        std::size_t i = 0;
-        for (; i + 6 <= bytes.size(); i += 6)
-            bits(48, (std::uint64_t{loadBE16(bytes.data() + i)} << 32) | loadBE32(bytes.data() + i + 2));
-        for (; i < bytes.size(); ++i)
-            bits(8, bytes[i]);
-    }
+    if (loose_ == 0)
+        codedBytes(bytes); // byte-aligned: the bytes go into the buffer as they are
+    else
+        shiftedBytes(bytes);
     // Every whole byte has gone out; only (P mod 8) bits stay pending.
     p_ = p % 8;
 }

@@ -107,7 +107,7 @@ class OutputWriter {
         coded(static_cast<Byte>(w >> 8));
     }
 
-    // Appends the n (0 to 48) low bits of value, highest first.
+    // Appends the n (0 to 56) low bits of value, highest first.
     [[gnu::always_inline]] void bits(unsigned n, std::uint64_t value)
     {
         acc_ = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
@@ -139,7 +139,7 @@ class OutputWriter {
 
   private:
     // Room past the 512 bytes: an 8-byte store from byte 511, what a bit write carries past 512
-    // (up to 6 bytes), and the cipher's overrun after that.
+    // (up to 7 bytes), and the cipher's overrun after that.
     static constexpr std::size_t kSlack = 8 + Cipher::kBlock;
 
     static void storeBE64(Byte* p, std::uint64_t v)
@@ -161,6 +161,8 @@ class OutputWriter {
     void spill();
     // Coded bytes into the buffer as they are, a block written whenever it fills.
     void codedBytes(std::span<const Byte> bytes);
+    // Bytes appended as bits after 1 to 7 loose bits.
+    void shiftedBytes(std::span<const Byte> bytes);
 
     DosTarget target_;
     Cipher cipher_;

@@ -329,8 +329,9 @@ TEST(OutputWriter, MixedWritesGiveTheModelsStreamAndCipher)
                 break;
             }
             default: {
-                const unsigned n = next(49);
-                const std::uint64_t v = (std::uint64_t{next(1u << 24)} << 24) | next(1u << 24);
+                const unsigned n = next(57);
+                const std::uint64_t v =
+                    (std::uint64_t{next(1u << 24)} << 40) | (std::uint64_t{next(1u << 24)} << 16) | next(1u << 16);
                 f.out.bits(n, v);
                 model.bits(n, v & ((std::uint64_t{1} << n) - 1));
                 break;

@@ -7,8 +7,6 @@ namespace karsel::wrp {
 
 namespace {
 
-constexpr std::size_t kMaxData = 2063; // what the engine's record buffer holds
-
 // Whether the engine codes a record at all: it skips every type above 150 (signed) and the two
 // lengths whose head-plus-data size wraps to 0 or 0xFFFF.
 bool engineCodes(std::uint16_t type, std::uint16_t length)
@@ -22,7 +20,7 @@ bool engineCodes(std::uint16_t type, std::uint16_t length)
 // refused: only what the stream would read back as something else.
 const char* codingFault(std::uint16_t type, std::span<const Byte> d)
 {
-    if (d.size() > kMaxData)
+    if (d.size() > kMaxRecordData)
         return "record longer than 2063 data bytes (the engine's record buffer holds no more)";
     if (type >= 12 && type <= 16 && d.size() >= 3 && loadLE16(d.data() + 1) > 255)
         return "a cell's column is above 255 (the engine's column index has 256 entries, columns 0-255)";
@@ -90,38 +88,9 @@ const char* notCarriedWhole(std::uint16_t type, std::span<const Byte> d)
     }
 }
 
-RecordRun checkRecords(std::span<const Byte> piece, std::size_t offset, bool atEnd)
+const char* recordFault(std::uint16_t type, std::span<const Byte> data)
 {
-    RecordRun run;
-    auto fail = [&](std::size_t at, const char* why) {
-        run.ok = false;
-        run.faultOffset = offset + at;
-        run.fault = why;
-        return run;
-    };
-    const Byte* p = piece.data();
-    const std::size_t size = piece.size();
-    std::size_t at = 0;
-    while (size - at >= 4) {
-        const std::uint16_t type = loadLE16(p + at);
-        const std::uint16_t length = loadLE16(p + at + 2);
-        if (length > size - at - 4)
-            break;
-        if (offset + at > 0xFFFFFFF0u)
-            return fail(at, "record file larger than 4 GB");
-        // Most records are cells with a column below 256 or short records of the low types:
-        // one test passes them; every other record goes through the whole rule.
-        const bool plainCell = type - 12u <= 4u && length >= 3 && length <= kMaxData && p[at + 6] == 0;
-        if (!plainCell && (type >= 12 || length > kMaxData) && engineCodes(type, length)) {
-            if (const char* why = codingFault(type, piece.subspan(at + 4, length)))
-                return fail(at, why);
-        }
-        at += 4u + length;
-    }
-    run.whole = at;
-    if (atEnd && at < size)
-        return fail(at, size - at < 4 ? "truncated record head" : "record data runs past the end of the file");
-    return run;
+    return engineCodes(type, static_cast<std::uint16_t>(data.size())) ? codingFault(type, data) : nullptr;
 }
 
 RecordFileCheck checkRecordFile(std::span<const Byte> file, bool keepOffsets)

@@ -46,11 +46,64 @@ struct RecordRun {
     const char* fault = nullptr; // what is wrong there
 };
 
-// Checks the whole records at the start of `piece`, whose first byte is at file offset
-// `offset` and starts a record. A record that does not end in the piece is left for the next
-// piece, unless the piece is the end of the file (`atEnd`): then it is the fault. The first
-// fault of the file comes out the same whatever pieces it is checked in.
-[[nodiscard]] RecordRun checkRecords(std::span<const Byte> piece, std::size_t offset, bool atEnd);
+// The most data bytes of a record that the engine codes (its record buffer holds no more).
+inline constexpr std::size_t kMaxRecordData = 2063;
+
+// Why the engine cannot take a record of this type and data as what it is, or nullptr; the
+// whole rule of the check, for the records its quick test does not pass.
+[[nodiscard]] const char* recordFault(std::uint16_t type, std::span<const Byte> data);
+
+// Walks the whole records at the start of `piece`, whose first byte is at file offset `offset`
+// and starts a record, checking each and handing each good one (head included) with its offset
+// to take(record, offset), which answers false to stop the walk after it (`whole` then ends
+// there). A record that does not end in the piece is left for the next piece, unless the piece
+// is the end of the file (`atEnd`): then it is the fault. The first fault of the file comes out
+// the same whatever pieces it is checked in.
+template <class Take>
+[[nodiscard]] RecordRun walkRecords(std::span<const Byte> piece, std::size_t offset, bool atEnd, Take&& take)
+{
+    RecordRun run;
+    auto fail = [&](std::size_t at, const char* why) {
+        run.ok = false;
+        run.faultOffset = offset + at;
+        run.fault = why;
+        return run;
+    };
+    const Byte* p = piece.data();
+    const std::size_t size = piece.size();
+    std::size_t at = 0;
+    while (size - at >= 4) {
+        const std::uint16_t type = loadLE16(p + at);
+        const std::uint16_t length = loadLE16(p + at + 2);
+        if (length > size - at - 4)
+            break;
+        if (offset + at > 0xFFFFFFF0u)
+            return fail(at, "record file larger than 4 GB");
+        // Most records are cells with a column below 256 or short records of the low types:
+        // one test passes them; every other record goes through the whole rule.
+        const bool plainCell = type - 12u <= 4u && length >= 3 && length <= kMaxRecordData && p[at + 6] == 0;
+        if (!plainCell && (type >= 12 || length > kMaxRecordData)) {
+            if (const char* why = recordFault(type, piece.subspan(at + 4, length)))
+                return fail(at, why);
+        }
+        const std::size_t record = at;
+        at += 4u + length;
+        if (!take(piece.subspan(record, 4u + length), offset + record)) {
+            run.whole = at;
+            return run;
+        }
+    }
+    run.whole = at;
+    if (atEnd && at < size)
+        return fail(at, size - at < 4 ? "truncated record head" : "record data runs past the end of the file");
+    return run;
+}
+
+// walkRecords() that only checks.
+[[nodiscard]] inline RecordRun checkRecords(std::span<const Byte> piece, std::size_t offset, bool atEnd)
+{
+    return walkRecords(piece, offset, atEnd, [](std::span<const Byte>, std::size_t) { return true; });
+}
 
 // Why a record that the engine codes does not read back byte for byte (what the format does
 // not carry), or nullptr when it does. For tests and fuzzing: wrpsave codes such records.

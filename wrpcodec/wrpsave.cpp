@@ -79,34 +79,20 @@ int checkInput(const std::string& name, RecordInput& input, std::size_t& checked
 {
     if (const dos::Error e = input.open(name))
         return fail(kExitInput, name + ": " + dosErrorText(e));
-    for (;;) {
-        const RecordInput::Piece piece = input.next();
-        if (piece.status == RecordInput::Status::end)
-            break;
-        if (piece.status == RecordInput::Status::readError)
-            return fail(kExitInput, name + ": " + dosErrorText(piece.error));
-        if (piece.status == RecordInput::Status::badRecord)
-            return fail(kExitInput, name + ": byte offset " + std::to_string(piece.run.faultOffset) + ": " +
-                                        piece.run.fault);
-        checkedBytes += piece.records.size();
+    for (bool atEnd = false; !atEnd;) {
+        const RecordInput::Window w = input.read();
+        if (w.error != 0)
+            return fail(kExitInput, name + ": " + dosErrorText(w.error));
+        const RecordRun run = checkRecords(w.bytes, w.offset, w.atEnd);
+        if (!run.ok)
+            return fail(kExitInput, name + ": byte offset " + std::to_string(run.faultOffset) + ": " + run.fault);
+        input.consume(run.whole);
+        checkedBytes += run.whole;
+        atEnd = w.atEnd;
     }
     if (const dos::Error e = input.rewind())
         return fail(kExitInput, name + ": " + dosErrorText(e));
     return 0;
-}
-
-// Why the second reading of INPUT did not give the checked records again, or "".
-std::string rereadFault(const RecordInput::Piece& piece)
-{
-    switch (piece.status) {
-    case RecordInput::Status::readError:
-        return dosErrorText(piece.error);
-    case RecordInput::Status::badRecord:
-        return "the file changed while it was read (byte offset " + std::to_string(piece.run.faultOffset) + ": " +
-               piece.run.fault + ")";
-    default:
-        return "";
-    }
 }
 
 // The records handed to the engine one by one into a new OUTPUT; 0 or the exit status. The
@@ -139,23 +125,35 @@ int compress(const Arguments& args, const std::string& password, RecordInput& in
         }
         problem = "writing the header failed";
     }
+    // INPUT is read again and each record checked again as it is handed over: a file that
+    // changed in between is refused, never given to the engine unchecked.
     std::size_t n = 1, read = 0;
-    while (problem.empty()) {
-        const RecordInput::Piece piece = input.next();
-        if (piece.status != RecordInput::Status::records) {
-            inputProblem = rereadFault(piece);
-            if (inputProblem.empty() && read != checkedBytes)
-                inputProblem = "the file changed while it was read";
+    auto put = [&](std::span<const Byte> record, std::size_t offset) {
+        if (engine.call(WRP_PUT_RECORD, record.data()) != Signal::Success) {
+            problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) + ") failed";
+            return false;
+        }
+        ++n;
+        return true;
+    };
+    for (bool atEnd = false; problem.empty() && !atEnd;) {
+        const RecordInput::Window w = input.read();
+        if (w.error != 0) {
+            inputProblem = dosErrorText(w.error);
             break;
         }
-        read += piece.records.size();
-        for (std::size_t at = 0; problem.empty() && at < piece.records.size(); ++n) {
-            const std::size_t offset = piece.offset + at;
-            if (engine.call(WRP_PUT_RECORD, nextRecord(piece.records, at).data()) != Signal::Success)
-                problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) +
-                          ") failed";
+        const RecordRun run = walkRecords(w.bytes, w.offset, w.atEnd, put);
+        if (!run.ok) {
+            inputProblem = "the file changed while it was read (byte offset " + std::to_string(run.faultOffset) +
+                           ": " + run.fault + ")";
+            break;
         }
+        input.consume(run.whole);
+        read += run.whole;
+        atEnd = w.atEnd;
     }
+    if (problem.empty() && inputProblem.empty() && read != checkedBytes)
+        inputProblem = "the file changed while it was read";
     if (!inputProblem.empty()) {
         // Nothing more is written; the staged output goes, the old OUTPUT stays.
         (void)dos::close(handle);

@@ -1,5 +1,5 @@
 // Record files checked in pieces, as wrpsave reads them: any cut of a file into pieces gives the
-// whole file's first fault at the same offset, and a named file read in blocks hands out its
+// whole file's first fault at the same offset, and a named file read in blocks gives its
 // records whole, every byte once, and again after a rewind.
 #include "platform/TestFolder.h"
 #include "wrpcodec/HostFiles.h"
@@ -50,6 +50,33 @@ RecordRun inPieces(const Bytes& file, std::size_t pieceSize, Bytes& records)
         if (atEnd)
             return run;
     }
+}
+
+// One reading of a record input as wrpsave makes it: windows walked and consumed to the end or
+// to the first fault. Each record handed over must start where the last one ended.
+struct Pass {
+    Bytes records;
+    RecordRun run;
+    int windows = 0;
+};
+Pass readThrough(RecordInput& input)
+{
+    Pass pass;
+    for (bool atEnd = false; !atEnd; ++pass.windows) {
+        const RecordInput::Window w = input.read();
+        EXPECT_EQ(w.error, 0);
+        EXPECT_EQ(w.offset, pass.records.size());
+        pass.run = walkRecords(w.bytes, w.offset, w.atEnd, [&](std::span<const Byte> r, std::size_t offset) {
+            EXPECT_EQ(offset, pass.records.size());
+            pass.records.insert(pass.records.end(), r.begin(), r.end());
+            return true;
+        });
+        if (!pass.run.ok)
+            break;
+        input.consume(pass.run.whole);
+        atEnd = w.atEnd;
+    }
+    return pass;
 }
 
 } // namespace
@@ -137,32 +164,30 @@ TEST(RecordInput, ANamedFileComesInWholeRecordsEveryByteOnceAndAgainAfterARewind
     RecordInput input;
     ASSERT_EQ(input.open("SHEET.REC"), 0);
     for (int pass = 0; pass < 2; ++pass) {
-        Bytes seen;
-        int pieces = 0;
-        for (RecordInput::Piece p = input.next(); p.status != RecordInput::Status::end; p = input.next()) {
-            ASSERT_EQ(p.status, RecordInput::Status::records);
-            EXPECT_EQ(p.offset, seen.size());
-            const RecordRun run = checkRecords(p.records, p.offset, true);
-            EXPECT_TRUE(run.ok && run.whole == p.records.size()) << "a piece that is not whole records";
-            seen.insert(seen.end(), p.records.begin(), p.records.end());
-            ++pieces;
-        }
-        EXPECT_EQ(seen, file) << "pass " << pass;
-        EXPECT_GT(pieces, 3);
-        EXPECT_EQ(input.next().status, RecordInput::Status::end);
+        const Pass got = readThrough(input);
+        EXPECT_TRUE(got.run.ok) << "pass " << pass;
+        EXPECT_EQ(got.records, file) << "pass " << pass;
+        EXPECT_GT(got.windows, 3);
+        EXPECT_TRUE(input.read().atEnd);
         ASSERT_EQ(input.rewind(), 0);
     }
+    // A walk stopped after a record (the engine failed it) ends right after that record.
+    const RecordInput::Window w = input.read();
+    std::size_t taken = 0;
+    const RecordRun stopped = walkRecords(w.bytes, w.offset, w.atEnd, [&](std::span<const Byte> r, std::size_t) {
+        taken += r.size();
+        return taken < 100000;
+    });
+    EXPECT_TRUE(stopped.ok);
+    EXPECT_EQ(stopped.whole, taken);
+    EXPECT_GE(taken, 100000u);
 
     RecordInput bad;
     ASSERT_EQ(bad.open("BAD.REC"), 0);
-    std::size_t handed = 0;
-    RecordInput::Piece p = bad.next();
-    for (; p.status == RecordInput::Status::records; p = bad.next())
-        handed += p.records.size();
-    ASSERT_EQ(p.status, RecordInput::Status::badRecord);
-    EXPECT_EQ(p.run.faultOffset, badAt);
-    EXPECT_LE(handed, badAt);
-    EXPECT_EQ(bad.next().status, RecordInput::Status::end); // nothing after a fault
+    const Pass broken = readThrough(bad);
+    ASSERT_FALSE(broken.run.ok);
+    EXPECT_EQ(broken.run.faultOffset, badAt);
+    EXPECT_EQ(broken.records, file); // every record before the bad one
 
     RecordInput missing;
     EXPECT_EQ(missing.open("NONE.REC"), dos::err::fileNotFound);
