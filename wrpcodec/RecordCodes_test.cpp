@@ -145,7 +145,12 @@ TEST(RecordCodes, FieldGroupWritesTheSameBitsAsFieldByField)
         {{3, 5}, {37, 0x1234567ABCu}, {23, 0x7FFFFF}, {44, 0xABCDEF12345u}, {48, 0x123456789ABCu}, {1, 1}},
         // Byte strings of two and more bytes after loose bits, of one byte, and of none.
         {{5, 0x11}, {0, 0, "ab", 2}, {3, 1}},
-        {{13, 0x1FFF}, {0, 0, "x", 1}, {0, 0, "", 0}, {11, 3}, {0, 0, "\x01\x02\x03\x04\x05\x06\x07\x08", 8}, {2, 2}},
+        {{13, 0x1FFF},
+         {0, 0, "x", 1},
+         {0, 0, "", 0},
+         {11, 3},
+         {0, 0, "\x01\x02\x03\x04\x05\x06\x07\x08", 8},
+         {2, 2}},
         {{8, 0x80}, {0, 0, "\xff\x00\xff", 3}, {0, 0, "zz", 2}, {0, 0}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
