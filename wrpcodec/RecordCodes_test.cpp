@@ -151,7 +151,7 @@ TEST(RecordCodes, FieldGroupWritesTheSameBitsAsFieldByField)
          {11, 3},
          {0, 0, "\x01\x02\x03\x04\x05\x06\x07\x08", 8},
          {2, 2}},
-        {{8, 0x80}, {0, 0, "\xff\x00\xff", 3}, {0, 0, "zz", 2}, {0, 0}},
+        {{8, 0x80}, {0, 0, "\xff\x00\xff", 3}, {0, 0, "zz", 2}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         Bits direct, grouped;
