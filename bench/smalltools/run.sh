@@ -8,6 +8,10 @@
 # "+sync" also counts a `sync` of the copied files (one fsync each) in the copy's time. With
 # strace on the machine it also counts the tool's system calls and fsyncs (`strace -c -f`, one
 # run).
+# The work folder is made by mktemp (TMPDIR chooses where). Every run resolves its current
+# folder through the DOS name layer, which reads the names of each folder on the way whose
+# name is not in upper case; so a parent folder with many names (a busy /tmp) costs every run a
+# reading of them, and the bench prints how many there are.
 #   run.sh BUILD/bin [CASE...]     cases: write check build mpbuild scalinst outlinst (default all)
 set -euo pipefail
 BIN=$(cd "${1:?usage: run.sh BUILD/bin [CASE...]}" && pwd)
@@ -142,6 +146,7 @@ for c in $cases; do
     *) echo "unknown case $c" >&2; exit 2 ;;
     esac
 done
+echo "work folder in $(dirname "$work") ($(ls -A "$(dirname "$work")" | wc -l) names)"
 echo "medians of $runs paired rounds; times in ms; ratio = tool / (true + cp of the bytes)"
 printf '%-9s %9s %9s %7s %7s %6s %6s %9s %6s\n' case bytes tool true cp ratio +sync syscalls fsyncs
 for c in $cases; do measure "$c"; done
