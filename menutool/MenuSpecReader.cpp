@@ -63,20 +63,20 @@ MenuSpecReader::MenuSpecReader(std::span<const Byte> text, SentenceLookup lookup
     : text_(text), lookup_(std::move(lookup)), defaultKey_(defaultKey), progress_(std::move(progress)),
       menus_(std::make_unique<MenuTable>()), pool_(std::make_unique<StringPool>())
 {
-    const std::string_view all(reinterpret_cast<const char*>(text_.data()), text_.size());
-    nextCR_ = std::min(all.find(kCR), all.size());
+    (void)runEnd(true);
 }
 
-// The first CR, LF or Ctrl-Z at or after at_, or the end of the text. The next CR is searched
-// for once (a text without CRs is not searched again for every LF); the rarer LF and Ctrl-Z are
-// looked for only before it.
-std::size_t MenuSpecReader::runEnd()
+// The first CR, LF or Ctrl-Z at or after at_, or the end of the text. `fresh` searches for
+// each of them, otherwise only for those that at_ has passed.
+std::size_t MenuSpecReader::runEnd(bool fresh)
 {
+    static constexpr std::array<char, 3> kStops = {kCR, kLF, static_cast<char>(kCtrlZ)};
     const std::string_view text(reinterpret_cast<const char*>(text_.data()), text_.size());
-    if (nextCR_ < at_) nextCR_ = std::min(text.find(kCR, at_), text.size());
-    std::size_t end = nextCR_;
-    for (const char stop : {kLF, static_cast<char>(kCtrlZ)})
-        end = std::min(end, text.substr(0, end).find(stop, at_));
+    std::size_t end = text.size();
+    for (std::size_t k = 0; k < kStops.size(); ++k) {
+        if (fresh || nextStop_[k] < at_) nextStop_[k] = std::min(text.find(kStops[k], at_), text.size());
+        end = std::min(end, nextStop_[k]);
+    }
     return end;
 }
 

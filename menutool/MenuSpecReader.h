@@ -70,7 +70,7 @@ public:
 private:
     struct Level;
 
-    [[nodiscard]] std::size_t runEnd();
+    [[nodiscard]] std::size_t runEnd(bool fresh = false);
     [[nodiscard]] bool readLine(std::string& line, std::size_t& lastKept);
     [[nodiscard]] bool nextToken();
     [[nodiscard]] bool parseMenu();
@@ -84,7 +84,9 @@ private:
 
     std::span<const Byte> text_;
     std::size_t at_ = 0;
-    std::size_t nextCR_ = 0;  // the first CR from at_ on, or the size of the text
+    // The first CR, LF and Ctrl-Z from at_ on (the size of the text for none), each searched for
+    // again only once at_ has passed it, so no part of the text is searched twice for one.
+    std::array<std::size_t, 3> nextStop_{};
     SentenceLookup lookup_;
     std::uint16_t defaultKey_;
     MenuProgress progress_;

@@ -513,6 +513,7 @@ Result<HostName> resolveParts(const ParsedName& name, bool cached, bool& stale)
     out.exists = known || (!missing && stat(out.path.c_str(), &st) == 0);
     out.isDirectory = out.exists && S_ISDIR(st.st_mode);
     out.present = name.parts.empty() ? out.exists : entryStat.has_value();
+    if (!name.parts.empty() && entryStat) out.entryMode = entryStat->st_mode;
     return {std::move(out), err::none};
 }
 

@@ -43,6 +43,7 @@ struct HostName {
     bool exists = false;
     bool isDirectory = false;
     bool present = false;  // an entry of the name is there (a link that leads nowhere too)
+    unsigned entryMode = 0;  // that entry's mode as lstat showed it; 0 when there is none
 };
 // Runs the critical-error handler for A: and B: without a diskette, then resolves each
 // component (error 3 for a missing folder on the way).
@@ -92,6 +93,8 @@ struct StagedFile {
     std::string path;
 };
 [[nodiscard]] int createStagedFile(const std::string& target, StagedFile& out);
+// The same for a target whose entry was just looked at: its mode as lstat showed it, 0 for none.
+[[nodiscard]] int createStagedFile(const std::string& target, unsigned targetMode, StagedFile& out);
 // fsync, then close; 0 or the errno of the first that failed (the descriptor is closed anyway).
 [[nodiscard]] int syncAndClose(StagedFile& file);
 // Closes the descriptor if open and removes the file.

@@ -78,14 +78,19 @@ Error faultError(const fault::Rule& rule, Error otherwise)
 }
 
 // 5 when the target's entry cannot be replaced: a folder, or a read-only file (DOS would not
-// delete it). A link counts as itself, not as what it points to.
+// delete it). A link counts as itself, not as what it points to. entryMode: the entry's mode as
+// lstat shows it, 0 when there is none.
+Error replaceableMode(mode_t entryMode)
+{
+    if (S_ISDIR(entryMode)) return err::accessDenied;
+    if (S_ISREG(entryMode) && (entryMode & S_IWUSR) == 0) return err::accessDenied;
+    return err::none;
+}
+
 Error replaceable(const std::string& target)
 {
     struct stat st;
-    if (lstat(target.c_str(), &st) != 0) return err::none;
-    if (S_ISDIR(st.st_mode)) return err::accessDenied;
-    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return err::accessDenied;
-    return err::none;
+    return lstat(target.c_str(), &st) == 0 ? replaceableMode(st.st_mode) : err::none;
 }
 
 // The rename over the target, through the fault hook (counted under the target's name).
@@ -106,14 +111,18 @@ namespace detail {
 int createStagedFile(const std::string& target, StagedFile& out)
 {
     struct stat st;
-    const bool copyMode = lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return createStagedFile(target, lstat(target.c_str(), &st) == 0 ? st.st_mode : 0, out);
+}
+
+int createStagedFile(const std::string& target, unsigned targetMode, StagedFile& out)
+{
     int fd = -1;
     const int e = freshStagedEntry(target, out.path, [&fd](const std::string& path) {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         return fd < 0 ? errno : 0;
     });
     if (e) return e;
-    if (copyMode) (void)fchmod(fd, st.st_mode & 0777);
+    if (S_ISREG(targetMode)) (void)fchmod(fd, static_cast<mode_t>(targetMode & 0777));
     out.fd = fd;
     pending().paths.insert(out.path);
     return 0;
@@ -149,10 +158,11 @@ Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attribute
     if (!h.ok()) return {{}, h.error};
     if (auto* rule = fault::hit(fault::Op::create, h.value.path)) return {{}, faultError(*rule, err::accessDenied)};
     if (h.value.isDirectory) return {{}, err::accessDenied};
+    // What the look-up just saw of the target's entry decides; the rename looks again.
     const std::string path = newFilePath(h.value);
-    if (Error e = replaceable(path)) return {{}, e};
+    if (Error e = replaceableMode(h.value.entryMode)) return {{}, e};
     StagedFile file;
-    if (int e = createStagedFile(path, file)) return {{}, fromErrno(e)};
+    if (int e = createStagedFile(path, h.value.entryMode, file)) return {{}, fromErrno(e)};
     if (attributes & attr::readOnly) {
         // Read-only from the start, as DOS makes it; the handle still writes.
         struct stat st;
@@ -319,9 +329,11 @@ Error writeStaged(std::string_view target, std::span<const std::uint8_t> bytes, 
 bool sameHostFile(std::string_view a, std::string_view b)
 {
     flushAllWrites();
-    auto ha = lookUp(a, false);
+    // Mostly the output does not exist yet, and nothing more needs to be looked at.
     auto hb = lookUp(b, false);
-    if (!ha.ok() || !hb.ok() || !ha.value.exists || !hb.value.exists) return false;
+    if (!hb.ok() || !hb.value.exists) return false;
+    auto ha = lookUp(a, false);
+    if (!ha.ok() || !ha.value.exists) return false;
     struct stat sa, sb;
     return ::stat(ha.value.path.c_str(), &sa) == 0 && ::stat(hb.value.path.c_str(), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;

@@ -106,8 +106,8 @@ int InstallSteps::registerOne(TypefaceEntry& e, Registration& list)
     const auto stem =
         face.complete ? chooseScalableStem(face.shortFace, face.fontForm, list.stems, asker) : std::nullopt;
     const ListLine line{upperCase(e.skfName), slantLetter(face.italic), weightLetter(face.weight),
-                        serifLetter(face.serif), face.fontName, face.shortFace,
-                        nextScalableFontNumber(list.lines), stem.value_or("")};
+                        serifLetter(face.serif), face.fontName, face.shortFace, list.nextNumber,
+                        stem.value_or("")};
     const auto text = stem ? formatListLine(line) : std::nullopt;
     if (!text) {
         fail(e, 2);
@@ -116,6 +116,8 @@ int InstallSteps::registerOne(TypefaceEntry& e, Registration& list)
     appendListLine(list.text, *text, ListTrailer::space);
     list.lines.push_back(line);
     list.stems.add(*stem);
+    // The new line holds the highest number now.
+    list.nextNumber = nextScalableFontNumber(std::span<const ListLine>(&list.lines.back(), 1));
     e.record = scalableRecord(line);
     e.subsetName = subsetFontName(*stem, international_);
     e.status = kSelected;
@@ -138,7 +140,7 @@ int InstallSteps::registerPending()
             listed = readWholeFile(file);
             if (listed.error) return 6;
             const auto lines = readListFile(listed.bytes);
-            list.emplace(Registration{std::move(listed.bytes), lines, ScalableStems(lines)});
+            list.emplace(Registration{std::move(listed.bytes), lines, ScalableStems(lines), nextScalableFontNumber(lines)});
         }
         if (const int runError = registerOne(e, *list)) return runError;
         if (e.typefaceError) removeCopies(e);

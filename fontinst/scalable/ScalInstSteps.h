@@ -43,6 +43,7 @@ private:
         Bytes text;
         std::vector<fontinst::ListLine> lines;
         fontinst::ScalableStems stems;
+        int nextNumber = 0;  // the number the next new typeface gets
     };
     [[nodiscard]] int registerOne(TypefaceEntry& e, Registration& list);
     [[nodiscard]] int subsetOne(const TypefaceEntry& e);
