@@ -176,14 +176,26 @@ class TreeWalk {
 
 } // namespace
 
+namespace {
+
+// The characters written as a "\" and their three-digit code: control characters but code 0,
+// the quote and code 255.
+bool needsEscape(Byte c) { return (c >= 1 && c <= 31) || c == '"' || c == 255; }
+
+} // namespace
+
 std::string escapeSpecText(std::string_view text)
 {
+    // The common text: nothing to escape and short enough to stand whole.
+    if (text.size() <= kMaxText &&
+        std::none_of(text.begin(), text.end(), [](char c) { return needsEscape(static_cast<Byte>(c)); }))
+        return std::string(text);
     std::string out;
     out.reserve(std::min(text.size(), kMaxText));
     std::size_t plain = 0; // start of the run of characters written as they are
     for (std::size_t i = 0; i < text.size() && out.size() + (i - plain) < kMaxText; ++i) {
         const Byte c = static_cast<Byte>(text[i]);
-        if ((c >= 1 && c <= 31) || c == '"' || c == 255) {
+        if (needsEscape(c)) {
             out.append(text.substr(plain, i - plain));
             const char escape[] = {'\\', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
                                    static_cast<char>('0' + c % 10)};

@@ -33,6 +33,49 @@ constexpr std::array<CharCodes, 256> makeCodeTable()
 
 constexpr std::array<CharCodes, 256> kCodeTable = makeCodeTable();
 
+enum class State : Byte { Code, Secondary, RawLow, RawHigh };
+
+// What one stored byte gives when it is read in the Code or the Secondary state: up to two
+// characters and the state after it. `general` marks a byte with a raw escape in it, which the
+// decoder reads half by half (at the very end such an escape ends the text).
+struct ByteStep {
+    std::array<char, 2> chars{};
+    Byte count = 0;
+    State next = State::Code;
+    bool general = false;
+};
+
+constexpr ByteStep stepOf(State state, Byte stored)
+{
+    ByteStep step;
+    for (const Byte code : {static_cast<Byte>(stored & 0x0F), static_cast<Byte>(stored >> 4)}) {
+        if (state == State::Secondary) {
+            step.chars[step.count++] = kSecondary[code];
+            state = State::Code;
+        } else if (code < kSecondaryEscape) {
+            step.chars[step.count++] = kPrimary[code];
+        } else if (code == kSecondaryEscape) {
+            state = State::Secondary;
+        } else {
+            step.general = true;
+            return step;
+        }
+    }
+    step.next = state;
+    return step;
+}
+
+constexpr std::array<ByteStep, 256> makeStepTable(State state)
+{
+    std::array<ByteStep, 256> table{};
+    for (unsigned b = 0; b < 256; ++b)
+        table[b] = stepOf(state, static_cast<Byte>(b));
+    return table;
+}
+
+constexpr std::array<ByteStep, 256> kCodeSteps = makeStepTable(State::Code);
+constexpr std::array<ByteStep, 256> kSecondarySteps = makeStepTable(State::Secondary);
+
 } // namespace
 
 std::size_t compressTextInto(std::string_view text, std::span<Byte> out, std::size_t& characters)
@@ -84,20 +127,26 @@ std::string decompressText(std::span<const Byte> stored, std::size_t capacity)
     if (stored.empty() || capacity == 0)
         return {};
     // The first character and at most two a byte after it; filled by index and cut at the end.
-    std::string out(std::min(capacity, 1 + 2 * (stored.size() - 1)), '\0');
+    // One more place lets a byte's step store both of its characters whatever its count.
+    std::string out(std::min(capacity, 1 + 2 * (stored.size() - 1)) + 1, '\0');
     std::size_t n = 0;
     out[n++] = static_cast<char>(stored[0]);
-    enum class State { Code, Secondary, RawLow, RawHigh } state = State::Code;
+    State state = State::Code;
     Byte low = 0;
     for (std::size_t b = 1; b < stored.size() && n < capacity; ++b) {
+        if (state == State::Code || state == State::Secondary) {
+            // The common byte: its characters from the table, when they all fit.
+            const ByteStep& step = (state == State::Code ? kCodeSteps : kSecondarySteps)[stored[b]];
+            if (!step.general && n + step.count <= capacity) {
+                out[n] = step.chars[0];
+                out[n + 1] = step.chars[1];
+                n += step.count;
+                state = step.next;
+                continue;
+            }
+        }
         const Byte lowCode = stored[b] & 0x0F;
         const Byte highCode = stored[b] >> 4;
-        if (state == State::Code && lowCode < kSecondaryEscape && highCode < kSecondaryEscape && n + 2 <= capacity) {
-            // The common byte: two characters of the primary set.
-            out[n++] = kPrimary[lowCode];
-            out[n++] = kPrimary[highCode];
-            continue;
-        }
         const bool lastByte = b + 1 == stored.size();
         for (int half = 0; half < 2 && n < capacity; ++half) {
             const Byte code = half == 0 ? lowCode : highCode;

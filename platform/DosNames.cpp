@@ -303,10 +303,14 @@ std::optional<std::string> matchEntry(const std::string& folder, const std::stri
         auto it = l->names.find(upper(component));
         if (it == l->names.end()) return std::nullopt;
         for (const std::string& name : it->second) {
-            if (name != component && lstat((base + "/" + name).c_str(), &st) == 0) {
+            if (name == component) continue;
+            if (lstat((base + "/" + name).c_str(), &st) == 0) {
                 entryStat = st;
                 return name;
             }
+            // There but not to be looked at (a folder that may be listed, not searched): the
+            // service's own host call tells why.
+            if (errno != ENOENT) return name;
         }
         listings()[folder].reusable = false;
     }

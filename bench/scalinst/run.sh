@@ -4,7 +4,10 @@
 # mode into a fresh host directory, and set against one copy of the package's bytes (the same
 # files copied into a fresh folder). The two run side by side in interleaved rounds (their
 # order swapped every round, so that neither always meets a warm or a busy disk); the figures
-# are the medians of the rounds and the median of the rounds' ratios. The machine may be shared:
+# are the medians of the rounds and the median of the rounds' ratios. scalinst writes each
+# subset font through to the disk once (fsync) before it takes its place, which a plain copy
+# does not: the column "+sync" also counts a `sync` of the copied source fonts (one fsync for
+# each, as many as the tool makes for its fonts) in the copy's time. The machine may be shared:
 # only the ratios count.
 #   run.sh BUILD/bin
 #   ENTRIES  package sizes, the last one the main figure (default "1000 10000")
@@ -22,6 +25,7 @@ work=$(mktemp -d)
 [ -z "${KEEP:-}" ] || echo "work folder: $work"
 cd "$work"
 CP=$(type -P cp)
+SYNC=$(type -P sync)
 
 # Microseconds of one run of a command (its output dropped).
 usec() {
@@ -34,10 +38,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] :
 
 install_once() { "$BIN/scalinst" "-b=$work/pk/merged,ascii,$work/inst"; }
 copy_once() { "$CP" pk/merged/* copy/; }
+sync_copies() { "$SYNC" copy/*.SKF; }
 
-# One size: prints "entries bytes copy-ms install-ms ratio".
+# One size: prints "entries bytes rounds copy-ms install-ms ratio ms-per-typeface ratio+sync".
 measure() {
-    local n=$1 k=$rounds i a b tool=() copy=() ratio=()
+    local n=$1 k=$rounds i a b c tool=() copy=() ratio=() synced=()
     if ((n >= 10000)); then
         k=${ROUNDS:-3}
         ((k >= 3)) || k=3
@@ -51,13 +56,16 @@ measure() {
         rm -rf inst copy && cp -r pk/host inst && mkdir copy
         if ((i % 2)); then
             b=$(usec copy_once)
+            c=$(usec sync_copies)
             a=$(usec install_once)
         else
             a=$(usec install_once)
             b=$(usec copy_once)
+            c=$(usec sync_copies)
         fi
         tool+=("$a"); copy+=("$b")
         ratio+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')")
+        synced+=("$(awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN { printf "%.3f", a / (b + c) }')")
     done
     local lines fonts
     lines=$(grep -c '|' inst/SCALINST.DAT || true)
@@ -65,11 +73,12 @@ measure() {
     ((lines == n && fonts == n)) || { echo "scalinst installed $lines list lines and $fonts fonts of $n" >&2; exit 1; }
     awk -v n="$n" -v s="$bytes" -v k="$k" -v a="$(printf '%s\n' "${tool[@]}" | median)" \
         -v b="$(printf '%s\n' "${copy[@]}" | median)" -v r="$(printf '%s\n' "${ratio[@]}" | median)" \
-        'BEGIN { printf "%8d %10d %6d %10.1f %10.1f %6.2f %12.3f\n", n, s, k, b / 1000, a / 1000, r, a / 1000 / n }'
+        -v y="$(printf '%s\n' "${synced[@]}" | median)" \
+        'BEGIN { printf "%8d %10d %6d %10.1f %10.1f %6.2f %12.3f %6.2f\n", n, s, k, b / 1000, a / 1000, r, a / 1000 / n, y }'
 }
 
 echo "scalinst against one copy of the package's bytes; medians of interleaved rounds; times in ms"
-printf '%8s %10s %6s %10s %10s %6s %12s\n' entries bytes rounds copy scalinst ratio ms/typeface
+printf '%8s %10s %6s %10s %10s %6s %12s %6s\n' entries bytes rounds copy scalinst ratio ms/typeface +sync
 results=()
 for n in $sizes; do
     line=$(measure "$n")
