@@ -61,7 +61,8 @@ std::span<const Byte> textAt(std::span<const Byte> d, std::size_t from)
 {
     const std::span<const Byte> rest = tail(d, from);
     const void* end = rest.empty() ? nullptr : std::memchr(rest.data(), 0, rest.size());
-    return rest.first(end == nullptr ? rest.size() : static_cast<std::size_t>(static_cast<const Byte*>(end) - rest.data()));
+    return rest.first(end == nullptr ? rest.size()
+                                     : static_cast<std::size_t>(static_cast<const Byte*>(end) - rest.data()));
 }
 
 } // namespace

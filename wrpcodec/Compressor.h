@@ -82,7 +82,8 @@ class CellHistory {
     void reset();
     // Runs the history step for a cell at (row, column), column below 256; returns record
     // code 0, 6 or 7 on a match, or -1. Inlined into each record kind's coder.
-    [[nodiscard, gnu::always_inline]] int step(const HistoryCell& cell, std::uint16_t column, std::uint16_t row);
+    [[nodiscard, gnu::always_inline]] int step(const HistoryCell& cell, std::uint16_t column,
+                                               std::uint16_t row);
     [[nodiscard]] std::uint16_t ringSize() const { return ringSize_; }
 
   private:

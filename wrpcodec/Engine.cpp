@@ -58,6 +58,17 @@ Signal Engine::beginFile(const WrpBeginBlock& block)
     return errorFlag_ ? Signal::Failure : Signal::Success;
 }
 
+Signal Engine::uncodedRecord(std::uint16_t type, std::uint16_t length)
+{
+    if (static_cast<std::int16_t>(type) > 150)
+        return Signal::Success;
+    const auto total = static_cast<std::uint16_t>(length + 4);
+    if (total == 0 || total == 0xFFFF)
+        return Signal::Success;
+    // The record buffer holds no more; such a record cannot be coded faithfully.
+    return Signal::Failure;
+}
+
 Signal Engine::endFile()
 {
     out_.clearFailure();

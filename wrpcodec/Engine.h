@@ -40,6 +40,10 @@ class Engine {
     [[nodiscard]] const Compressor& compressor() const { return compressor_; }
 
   private:
+    // A record that is not coded: types above 150 and records whose size wraps to 0 or 0xFFFF
+    // are passed over; one the record buffer cannot hold is refused.
+    [[nodiscard]] static Signal uncodedRecord(std::uint16_t type, std::uint16_t length);
+
     const WrpDosServices* dos_;
     DosTarget target_;
     HeaderOptions options_;
@@ -55,27 +59,24 @@ class Engine {
 
 inline Signal Engine::putRecord(std::span<const Byte> record)
 {
-    if (errorFlag_)
-        return Signal::Failure;
-    if (record.size() < 4)
+    if (errorFlag_ || record.size() < 4)
         return Signal::Failure;
     const std::uint16_t type = loadLE16(record.data());
     const std::uint16_t length = loadLE16(record.data() + 2);
-    if (static_cast<std::int16_t>(type) > 150)
-        return Signal::Success;
-    const auto total = static_cast<std::uint16_t>(length + 4);
-    if (total == 0 || total == 0xFFFF)
-        return Signal::Success;
-    // The record buffer holds no more; such a record cannot be coded faithfully.
-    if (std::size_t{length} + 4 > kRecordBufferSize || std::size_t{length} + 4 > record.size())
-        return Signal::Failure;
+    // One test for the records that are not coded; no record the buffer holds has a size that
+    // wraps to 0 or 0xFFFF.
+    if (static_cast<std::int16_t>(type) > 150 || std::size_t{length} + 4 > kRecordBufferSize ||
+        std::size_t{length} + 4 > record.size()) [[unlikely]]
+        return uncodedRecord(type, length);
     // The record is coded where the host holds it: the history and the dictionary keep copies of
     // what they need, so nothing refers to it after the call.
     out_.clearFailure();
     compressor_.code(type, record.subspan(4, length), out_);
-    if (!out_.ok())
+    if (!out_.ok()) [[unlikely]] {
         errorFlag_ = true;
-    return errorFlag_ ? Signal::Failure : Signal::Success;
+        return Signal::Failure;
+    }
+    return Signal::Success;
 }
 
 inline Signal Engine::call(unsigned function, const void* block)

@@ -7,8 +7,8 @@
 #include "wrpcodec/OutputWriter.h"
 
 #include <array>
-#include <cassert>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -143,14 +143,16 @@ struct BitField {
     rowBits(f, regs, row);
 }
 
-template <class Sink> [[gnu::always_inline]] inline void columnField(Sink& out, CoderRegisters& regs, std::uint16_t column)
+template <class Sink>
+[[gnu::always_inline]] inline void columnField(Sink& out, CoderRegisters& regs, std::uint16_t column)
 {
     BitField f;
     columnBits(f, regs, column);
     out.bits(f.length, f.value);
 }
 
-template <class Sink> [[gnu::always_inline]] inline void rowField(Sink& out, CoderRegisters& regs, std::uint16_t row)
+template <class Sink>
+[[gnu::always_inline]] inline void rowField(Sink& out, CoderRegisters& regs, std::uint16_t row)
 {
     BitField f;
     rowBits(f, regs, row);
@@ -158,8 +160,8 @@ template <class Sink> [[gnu::always_inline]] inline void rowField(Sink& out, Cod
 }
 
 template <class Sink>
-[[gnu::always_inline]] inline void cellHeader(Sink& out, CoderRegisters& regs, Byte format, std::uint16_t column,
-                                              std::uint16_t row)
+[[gnu::always_inline]] inline void cellHeader(Sink& out, CoderRegisters& regs, Byte format,
+                                              std::uint16_t column, std::uint16_t row)
 {
     BitField f;
     headerBits(f, regs, format, column, row);
@@ -248,7 +250,8 @@ template <class Sink> [[gnu::always_inline]] inline void packedText(Sink& out, c
 }
 
 // Writes an IEEE 754 double given as its 8 bytes, low byte first.
-template <class Sink> [[gnu::always_inline]] inline void packedNumber(Sink& out, std::span<const Byte, 8> value)
+template <class Sink>
+[[gnu::always_inline]] inline void packedNumber(Sink& out, std::span<const Byte, 8> value)
 {
     const std::uint64_t bits = doubleBits(value);
     const unsigned p = numberPrecision(bits);
@@ -269,7 +272,8 @@ template <class Sink> [[gnu::always_inline]] inline void packedNumber(Sink& out,
 // The 32-bit short form of a formula value.
 [[nodiscard]] std::uint32_t shortFormulaValue(std::span<const Byte, 8> value);
 
-template <class Sink> [[gnu::always_inline]] inline void formulaValue(Sink& out, FormulaValues form, std::span<const Byte, 8> value)
+template <class Sink>
+[[gnu::always_inline]] inline void formulaValue(Sink& out, FormulaValues form, std::span<const Byte, 8> value)
 {
     switch (form) {
     case FormulaValues::None:

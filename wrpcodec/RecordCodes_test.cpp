@@ -130,6 +130,48 @@ TEST(RecordCodes, CellHeaderResetsFormatAndColumnOnANewRow)
                         "10000000000001");
 }
 
+TEST(RecordCodes, FieldGroupWritesTheSameBitsAsFieldByField)
+{
+    // A step is a bit field (n bits of value) or, when `bytes` is set, a byte string, whose
+    // pending-bit rule depends on the bits before it.
+    struct Step {
+        unsigned n;
+        std::uint64_t value;
+        const char* bytes = nullptr;
+        std::size_t size = 0;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        // More than 48 bits gathered: handed over in parts.
+        {{3, 5}, {37, 0x1234567ABCu}, {23, 0x7FFFFF}, {44, 0xABCDEF12345u}, {48, 0x123456789ABCu}, {1, 1}},
+        // Byte strings of two and more bytes after loose bits, of one byte, and of none.
+        {{5, 0x11}, {0, 0, "ab", 2}, {3, 1}},
+        {{13, 0x1FFF},
+         {0, 0, "x", 1},
+         {0, 0, "", 0},
+         {11, 3},
+         {0, 0, "\x01\x02\x03\x04\x05\x06\x07\x08", 8},
+         {2, 2}},
+        {{8, 0x80}, {0, 0, "\xff\x00\xff", 3}, {0, 0, "zz", 2}},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Bits direct, grouped;
+        FieldGroup fields(grouped.out);
+        for (const Step& s : cases[i]) {
+            const std::span<const Byte> bytes(reinterpret_cast<const Byte*>(s.bytes), s.size);
+            if (s.bytes != nullptr) {
+                direct.out.byteString(bytes);
+                fields.byteString(bytes);
+            } else {
+                direct.out.bits(s.n, s.value);
+                fields.bits(s.n, s.value);
+            }
+        }
+        fields.flush();
+        EXPECT_EQ(grouped.out.pendingBits(), direct.out.pendingBits()) << "case " << i;
+        EXPECT_EQ(grouped.take(), direct.take()) << "case " << i;
+    }
+}
+
 TEST(RecordCodes, IntegerFieldAndPrefixCodes)
 {
     Bits b;

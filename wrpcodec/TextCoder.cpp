@@ -81,7 +81,8 @@ inline constexpr std::array<PrefixSymbol, 256> kExplicitSymbols = [] {
     std::array<PrefixSymbol, 256> t = kCharacterSymbols;
     for (unsigned c = 0; c < 256; ++c) {
         if (isLetter(static_cast<std::uint8_t>(c)))
-            t[c] = {static_cast<std::uint16_t>((t[c].code << 1) | (isUpper(static_cast<std::uint8_t>(c)) ? 1 : 0)),
+            t[c] = {static_cast<std::uint16_t>((t[c].code << 1) |
+                                               (isUpper(static_cast<std::uint8_t>(c)) ? 1 : 0)),
                     static_cast<std::uint8_t>(t[c].length + 1)};
     }
     return t;
@@ -112,7 +113,8 @@ unsigned runAt(const Byte* text, std::size_t size, std::size_t i)
 
 // Writes the character at i, with the run marker and count when the run pays for them;
 // returns how many characters it consumed (the run, or just the one character).
-[[gnu::always_inline]] inline std::size_t writeCharacter(PayloadBits& bits, PrefixSymbol s, const Byte* text, std::size_t size, std::size_t i)
+[[gnu::always_inline]] inline std::size_t writeCharacter(PayloadBits& bits, PrefixSymbol s, const Byte* text,
+                                                         std::size_t size, std::size_t i)
 {
     bits.symbol(s);
     if (!mayRun(text, size, i))
@@ -187,14 +189,14 @@ inline constexpr std::array<std::uint8_t, 256> kCaseClasses = [] {
     std::array<std::uint8_t, 256> t{};
     for (unsigned c = 0; c < 256; ++c)
         t[c] = static_cast<std::uint8_t>(isUpper(static_cast<std::uint8_t>(c))   ? kUpperLetter
-                                          : isLower(static_cast<std::uint8_t>(c)) ? kLowerLetter
-                                          : c == ' '                              ? kSpace
-                                                                                  : kOtherCharacter);
+                                         : isLower(static_cast<std::uint8_t>(c)) ? kLowerLetter
+                                         : c == ' '                              ? kSpace
+                                                                                 : kOtherCharacter);
     return t;
 }();
 
 // kCaseSteps[state * 4 + class]: the next state.
-inline constexpr std::array<std::uint8_t, kCaseStates * 4> kCaseSteps = [] {
+inline constexpr std::array<std::uint8_t, kCaseStates* 4> kCaseSteps = [] {
     std::array<std::uint8_t, kCaseStates * 4> t{};
     for (unsigned s = 0; s < kCaseStates; ++s)
         for (unsigned cls = 0; cls < 4; ++cls)
@@ -211,8 +213,7 @@ constexpr CaseMode storedMode(unsigned state)
 
 enum class PassEnd { Done, Ended, OverLimit };
 
-template <bool Limited>
-PassEnd automaticPass(std::span<const Byte> text, PayloadBits& bits)
+template <bool Limited> PassEnd automaticPass(std::span<const Byte> text, PayloadBits& bits)
 {
     const Byte* t = text.data();
     const std::size_t size = text.size();
@@ -232,8 +233,7 @@ PassEnd automaticPass(std::span<const Byte> text, PayloadBits& bits)
     return PassEnd::Done;
 }
 
-template <bool Limited>
-PassEnd explicitPass(std::span<const Byte> text, PayloadBits& bits)
+template <bool Limited> PassEnd explicitPass(std::span<const Byte> text, PayloadBits& bits)
 {
     const Byte* t = text.data();
     const std::size_t size = text.size();

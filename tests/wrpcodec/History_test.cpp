@@ -275,15 +275,21 @@ TEST(TextCoder, ThreeHundredCharacterTexts)
     std::string varied;
     for (int i = 0; i < 300; ++i)
         varied += static_cast<char>("qzxjkQZXJK#@!"[i % 13]);
+    // The same with mixed case, so that the explicit case mode runs past the limit.
+    std::string variedCase;
+    for (int i = 0; i < 300; ++i)
+        variedCase += static_cast<char>("qZxJkQzXjK#@!"[i % 13]);
     ByteWriter w;
     mk::textRecord(w, 38, runs);
     mk::textRecord(w, 38, varied);
+    mk::textRecord(w, 38, variedCase);
     const auto decoded = decode(compress(w.data())).records;
-    ASSERT_EQ(decoded.size(), 2u);
+    ASSERT_EQ(decoded.size(), 3u);
     EXPECT_EQ(std::string(decoded[0].data.begin(), decoded[0].data.end() - 1), runs);
-    const std::string cut(decoded[1].data.begin(), decoded[1].data.end() - 1);
-    EXPECT_EQ(cut.size(), 245u);
-    EXPECT_EQ(cut, varied.substr(0, 245));
+    for (std::size_t i = 1; i < 3; ++i) {
+        const std::string cut(decoded[i].data.begin(), decoded[i].data.end() - 1);
+        EXPECT_EQ(cut, (i == 1 ? varied : variedCase).substr(0, 245));
+    }
 
     Payload p;
     const std::string long255(255, 'k');
