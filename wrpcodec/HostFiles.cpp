@@ -122,26 +122,23 @@ RecordInput::~RecordInput()
 
 dos::Error RecordInput::open(std::string_view name)
 {
-    keep_ = name == "-";
-    if (keep_)
+    bytes_.resize(kLongestRecord + kRecordBlock);
+    if (name == "-")
         return dos::err::none;
     dos::Result<std::uint32_t> end;
     if (const dos::Error e = openAtEnd(name, handle_, end))
         return e;
     open_ = true;
-    if (!end.ok()) {
-        // A pipe or a device named as a file: read as it comes, and kept, as standard input is.
-        keep_ = true;
-        return dos::err::none;
-    }
+    if (!end.ok())
+        return dos::err::none; // a pipe or a device: read as it comes
     // When the rewind after sizing fails, reading would start at the end and see an empty file.
     const auto start = dos::seek(handle_, 0, dos::SeekFrom::start);
     if (!start.ok())
         return start.error;
     if (start.value != 0)
         return dos::err::seekError;
+    sized_ = true;
     size_ = end.value;
-    bytes_.resize(kLongestRecord + kRecordBlock);
     return dos::err::none;
 }
 
@@ -159,9 +156,7 @@ RecordInput::Window RecordInput::read()
 {
     if (ended_)
         return window();
-    if (keep_) {
-        bytes_.resize(std::max(filled_ + kRecordBlock, filled_ + filled_ / 2));
-    } else if (consumed_ != 0) {
+    if (consumed_ != 0) {
         // The cut record moves to the front; the next block follows it.
         std::memmove(bytes_.data(), bytes_.data() + consumed_, filled_ - consumed_);
         start_ += consumed_;
@@ -177,22 +172,9 @@ RecordInput::Window RecordInput::read()
     filled_ += got.value;
     ended_ = got.value < room.size();
     // The file is open deny-write: fewer bytes than its size means the reading failed.
-    if (ended_ && !keep_ && start_ + filled_ < size_)
+    if (ended_ && sized_ && start_ + filled_ < size_)
         return window(dos::err::readFault);
     return window();
-}
-
-dos::Error RecordInput::rewind()
-{
-    consumed_ = 0;
-    if (keep_)
-        return dos::err::none; // what was kept is read again: ended_ stays
-    const auto at = dos::seek(handle_, 0, dos::SeekFrom::start);
-    if (!at.ok())
-        return at.error;
-    start_ = filled_ = 0;
-    ended_ = false;
-    return at.value == 0 ? dos::err::none : dos::err::seekError;
 }
 
 bool InputFile::fetch(void* context, std::size_t offset, std::span<Byte> out)

@@ -52,12 +52,10 @@ class InputBytes {
     std::size_t size_ = 0, capacity_ = 0;
 };
 
-// A record file read in blocks through one DOS handle, so that only a block and the record that
-// straddles its end are held: each read() gives what has been read and not yet consumed, from
-// a record's head on, and the caller consumes the whole records it has walked (walkRecords).
-// rewind() reads the file again from the start. Standard input ("-") and a named pipe or
-// device, which cannot be read again, are kept whole as they arrive; after a rewind, read()
-// gives all that was kept at once.
+// A record file read in blocks through one DOS handle ("-" is standard input), so that only a
+// block and the record that straddles its end are held: each read() gives what has been read
+// and not yet consumed, from a record's head on, and the caller consumes the whole records it
+// has walked (walkRecords).
 class RecordInput {
   public:
     struct Window {
@@ -71,23 +69,22 @@ class RecordInput {
     RecordInput(const RecordInput&) = delete;
     RecordInput& operator=(const RecordInput&) = delete;
     ~RecordInput();
-    // Opens the file (deny-write, so it stays as it is while it is read), finds its size and
-    // goes back to its start; 0 or the DOS error.
+    // Opens the file (deny-write, so it stays as it is while it is read) and finds its size, or
+    // takes standard input; 0 or the DOS error. A pipe or a device named as a file, which has no
+    // size, is read as it comes.
     [[nodiscard]] dos::Error open(std::string_view name);
     // Reads the next block behind what is not consumed yet; at the end, the rest as it stands.
     [[nodiscard]] Window read();
     // The first n bytes of the last window are done with.
     void consume(std::size_t n) { consumed_ += n; }
-    // Back to the start of the file; 0 or the DOS error.
-    [[nodiscard]] dos::Error rewind();
 
   private:
     [[nodiscard]] Window window(dos::Error error = 0) const;
 
     dos::Handle handle_ = dos::stdIn;
     bool open_ = false;
-    bool keep_ = false;        // everything read stays in bytes_
-    std::size_t size_ = 0;     // of a named file, as open() found it
+    bool sized_ = false;       // a named file, whose size open() found
+    std::size_t size_ = 0;
     InputBytes bytes_;
     std::size_t filled_ = 0;   // bytes in bytes_
     std::size_t consumed_ = 0; // of them, consumed

@@ -1,6 +1,6 @@
-// wrpsave: the compression engine's host harness. Reads a record file and checks it whole, then
-// reads it again and hands its records to the engine as a host would while saving, and reports
-// the outcome. A named file is read in blocks both times; standard input is kept in memory.
+// wrpsave: the compression engine's host harness. Reads a record file in blocks, checks each
+// record and hands it to the engine as a host would while saving, and reports the outcome. The
+// output is staged, so a record file found damaged on the way leaves the old output as it was.
 //   wrpsave [-e] [-f full|short|none] [--password-file FILE] INPUT OUTPUT
 #include "platform/Console.h"
 #include "platform/Program.h"
@@ -73,39 +73,51 @@ int fail(int status, const std::string& message)
     return status;
 }
 
-// Opens INPUT and reads it through, checking its records, then goes back to its start; 0 or the
-// exit status. `checkedBytes` is the size of its records.
-int checkInput(const std::string& name, RecordInput& input, std::size_t& checkedBytes)
+// Reads INPUT on from where it stands to its end, checking every record and handing each one
+// with its file offset to put() until put() answers false (from then on it only checks); 0, or
+// the exit status of a read error or a bad record, whose message it gives. So a damaged or
+// unreadable INPUT is reported, and nothing saved, whatever became of the output meanwhile.
+template <class Put> int readRecords(const std::string& name, RecordInput& input, Put put)
 {
-    if (const dos::Error e = input.open(name))
-        return fail(kExitInput, name + ": " + dosErrorText(e));
+    bool putting = true;
+    auto take = [&](std::span<const Byte> record, std::size_t offset) {
+        putting = putting && put(record, offset);
+        return true;
+    };
     for (bool atEnd = false; !atEnd;) {
         const RecordInput::Window w = input.read();
         if (w.error != 0)
             return fail(kExitInput, name + ": " + dosErrorText(w.error));
-        const RecordRun run = checkRecords(w.bytes, w.offset, w.atEnd);
+        const RecordRun run = walkRecords(w.bytes, w.offset, w.atEnd, take);
         if (!run.ok)
             return fail(kExitInput, name + ": byte offset " + std::to_string(run.faultOffset) + ": " + run.fault);
         input.consume(run.whole);
-        checkedBytes += run.whole;
         atEnd = w.atEnd;
     }
-    if (const dos::Error e = input.rewind())
-        return fail(kExitInput, name + ": " + dosErrorText(e));
     return 0;
 }
 
-// The records handed to the engine one by one into a new OUTPUT; 0 or the exit status. The
-// input has been checked whole (`checkedBytes` of records) and rewound.
-int compress(const Arguments& args, const std::string& password, RecordInput& input, std::size_t checkedBytes)
+// readRecords() that only checks.
+int checkRest(const std::string& name, RecordInput& input)
+{
+    return readRecords(name, input, [](std::span<const Byte>, std::size_t) { return false; });
+}
+
+// INPUT's records handed to the engine one by one, as they are read and checked, into a new
+// OUTPUT; 0 or the exit status. A fault of INPUT comes before any of the output or the engine.
+int compress(const Arguments& args, const std::string& password, RecordInput& input)
 {
     // OUTPUT is staged: an old file stays whole until the new one is, and for good when the
-    // engine fails. An OUTPUT that is one of the inputs is refused before anything is written.
+    // engine fails or INPUT proves damaged. An OUTPUT that is one of the inputs is refused
+    // before anything is written.
     const bool isInput = dos::sameHostFile(args.output, args.input) ||
                          (!args.passwordFile.empty() && dos::sameHostFile(args.output, args.passwordFile));
     auto staged = isInput ? dos::Result<dos::StagedOutput>{{}, dos::err::accessDenied} : dos::stageOutput(args.output);
-    if (!staged.ok())
+    if (!staged.ok()) {
+        if (const int status = checkRest(args.input, input))
+            return status;
         return fail(kExitEngine, args.output + ": " + dosErrorText(staged.error));
+    }
     const dos::Handle handle = staged.value.handle();
 
     CachedOutput cache(handle);
@@ -117,47 +129,30 @@ int compress(const Arguments& args, const std::string& password, RecordInput& in
         handle,    static_cast<std::uint16_t>(args.dropEmpty ? 1 : 0),   args.formulaValues,
         0,         static_cast<std::uint16_t>(password.empty() ? 0 : 1), passwordBlock.data()};
 
-    std::string problem, inputProblem;
-    if (engine.call(WRP_BEGIN_FILE, &begin) != Signal::Success) {
-        // The engine refuses a password of 15 characters before it writes anything.
-        if (password.size() == kRefusedPasswordLength) {
-            return fail(kExitEngine, "the password is too long: the engine refuses 15 characters (at most 14)");
+    std::string problem;
+    std::size_t n = 1;
+    auto put = [&](std::span<const Byte> record, std::size_t offset) {
+        if (engine.call(WRP_PUT_RECORD, record.data()) == Signal::Success) {
+            ++n;
+            return true;
         }
+        problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) + ") failed";
+        return false;
+    };
+    int inputStatus = 0;
+    if (engine.call(WRP_BEGIN_FILE, &begin) == Signal::Success) {
+        inputStatus = readRecords(args.input, input, put);
+    } else {
+        inputStatus = checkRest(args.input, input);
+        // The engine refuses a password of 15 characters before it writes anything.
+        if (inputStatus == 0 && password.size() == kRefusedPasswordLength)
+            return fail(kExitEngine, "the password is too long: the engine refuses 15 characters (at most 14)");
         problem = "writing the header failed";
     }
-    // INPUT is read again and each record checked again as it is handed over: a file that
-    // changed in between is refused, never given to the engine unchecked.
-    std::size_t n = 1, read = 0;
-    auto put = [&](std::span<const Byte> record, std::size_t offset) {
-        if (engine.call(WRP_PUT_RECORD, record.data()) != Signal::Success) {
-            problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) + ") failed";
-            return false;
-        }
-        ++n;
-        return true;
-    };
-    for (bool atEnd = false; problem.empty() && !atEnd;) {
-        const RecordInput::Window w = input.read();
-        if (w.error != 0) {
-            inputProblem = dosErrorText(w.error);
-            break;
-        }
-        const RecordRun run = walkRecords(w.bytes, w.offset, w.atEnd, put);
-        if (!run.ok) {
-            inputProblem = "the file changed while it was read (byte offset " + std::to_string(run.faultOffset) +
-                           ": " + run.fault + ")";
-            break;
-        }
-        input.consume(run.whole);
-        read += run.whole;
-        atEnd = w.atEnd;
-    }
-    if (problem.empty() && inputProblem.empty() && read != checkedBytes)
-        inputProblem = "the file changed while it was read";
-    if (!inputProblem.empty()) {
+    if (inputStatus != 0) {
         // Nothing more is written; the staged output goes, the old OUTPUT stays.
         (void)dos::close(handle);
-        return fail(kExitInput, args.input + ": " + inputProblem + "; nothing was saved");
+        return inputStatus;
     }
     // The closing sections go out even after a failure, as far as the disk allows.
     const bool finished = engine.call(WRP_END_FILE, nullptr) == Signal::Success;
@@ -197,12 +192,10 @@ int save(int argc, char** argv)
             console::writeError("wrpsave: warning: " + args.passwordFile +
                                 ": the first line is empty, so the worksheet is not enciphered\n");
     }
-    // The whole input is read and checked before OUTPUT is touched.
     RecordInput input;
-    std::size_t checkedBytes = 0;
-    if (const int status = checkInput(args.input, input, checkedBytes))
-        return status;
-    return compress(args, password, input, checkedBytes);
+    if (const dos::Error e = input.open(args.input))
+        return fail(kExitInput, args.input + ": " + dosErrorText(e));
+    return compress(args, password, input);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Record files checked in pieces, as wrpsave reads them: any cut of a file into pieces gives the
 // whole file's first fault at the same offset, and a named file read in blocks gives its
-// records whole, every byte once, and again after a rewind.
+// records whole, every byte once.
 #include "platform/TestFolder.h"
 #include "wrpcodec/HostFiles.h"
 #include "wrpcodec/RecordFile.h"
@@ -142,7 +142,7 @@ TEST(RecordFile, EveryCutIntoPiecesFindsTheFirstFaultWhereTheWholeFileDoes)
     }
 }
 
-TEST(RecordInput, ANamedFileComesInWholeRecordsEveryByteOnceAndAgainAfterARewind)
+TEST(RecordInput, ANamedFileComesInWholeRecordsEveryByteOnce)
 {
     karsel::testing::TestFolder t;
     // Records of every length up to the longest, so that blocks of 256 KB cut many of them.
@@ -163,16 +163,16 @@ TEST(RecordInput, ANamedFileComesInWholeRecordsEveryByteOnceAndAgainAfterARewind
 
     RecordInput input;
     ASSERT_EQ(input.open("SHEET.REC"), 0);
-    for (int pass = 0; pass < 2; ++pass) {
-        const Pass got = readThrough(input);
-        EXPECT_TRUE(got.run.ok) << "pass " << pass;
-        EXPECT_EQ(got.records, file) << "pass " << pass;
-        EXPECT_GT(got.windows, 3);
-        EXPECT_TRUE(input.read().atEnd);
-        ASSERT_EQ(input.rewind(), 0);
-    }
-    // A walk stopped after a record (the engine failed it) ends right after that record.
-    const RecordInput::Window w = input.read();
+    const Pass got = readThrough(input);
+    EXPECT_TRUE(got.run.ok);
+    EXPECT_EQ(got.records, file);
+    EXPECT_GT(got.windows, 3);
+    EXPECT_TRUE(input.read().atEnd);
+
+    // A walk stopped after a record ends right after that record.
+    RecordInput again;
+    ASSERT_EQ(again.open("SHEET.REC"), 0);
+    const RecordInput::Window w = again.read();
     std::size_t taken = 0;
     const RecordRun stopped = walkRecords(w.bytes, w.offset, w.atEnd, [&](std::span<const Byte> r, std::size_t) {
         taken += r.size();

@@ -86,8 +86,9 @@ done
 echo keep > old.wrp
 "$BIN/wrpsave" past.rec old.wrp 2> /dev/null
 [ "$(cat old.wrp)" = keep ] || fail "existing output changed"
-# A named record file is read in blocks, standard input and a pipe given by name whole: all make
-# the same worksheet, and a fault far past the first block is found at its offset every way.
+# A record file is read in blocks, named, from standard input or from a pipe given by name: all
+# make the same worksheet, and a fault far past the first block is found at its offset every
+# way, with no output made.
 "$BIN/mkrecords" --generate 30000 --seed 4 long.rec || fail "generate long"
 { cat long.rec; printf '\x0d\x00\x07'; } > longcut.rec
 longsize=$(stat -c %s long.rec)
@@ -108,17 +109,26 @@ for from in named piped byname; do
     grep -q "byte offset $longsize: truncated record head" err.txt || fail "cut long file ($from): $(cat err.txt)"
     [ -e CUT.WRP ] && fail "cut long file ($from): output made"
 done
-# A read that ends early, while checking (the 1st read) or while saving (the 3rd, after the
-# check's two): status 2, the old output whole, no staged file.
-for n in 1 3; do
+# A read that ends early, at the first block or after records of the first were saved: status 2,
+# the read fault named, the old output whole, no staged file. So is a fault found after records
+# were saved.
+for n in 1 2; do
     echo keep > OLD.WRP
-    KARSEL_FAULT="read:$n=0@sheet.rec" "$BIN/wrpsave" sheet.rec OLD.WRP 2> err.txt
+    KARSEL_FAULT="read:$n=0@long.rec" "$BIN/wrpsave" long.rec OLD.WRP 2> err.txt
     rc=$?
     [ $rc -eq 2 ] || fail "read $n cut short: status $rc"
-    grep -q "sheet.rec: read fault" err.txt || fail "read $n cut short: $(cat err.txt)"
+    grep -qx "wrpsave: long.rec: read fault" err.txt || fail "read $n cut short: $(cat err.txt)"
     [ "$(cat OLD.WRP)" = keep ] || fail "read $n cut short: the old output changed"
     ls | grep -q 'karsel-staged' && fail "read $n cut short: a staged file was left"
 done
+"$BIN/wrpsave" longcut.rec OLD.WRP 2> /dev/null
+[ "$(cat OLD.WRP)" = keep ] || fail "a late fault: the old output changed"
+ls | grep -q 'karsel-staged' && fail "a late fault: a staged file was left"
+# A fault of INPUT comes before one of OUTPUT or the engine, as when the input was checked first.
+"$BIN/wrpsave" longcut.rec no/such/folder.wrp 2> err.txt
+[ $? -eq 2 ] && grep -q "longcut.rec: byte offset $longsize" err.txt || fail "input fault and no folder: $(cat err.txt)"
+KARSEL_FAULT='write:1+=10' "$BIN/wrpsave" longcut.rec FULL2.WRP 2> err.txt
+[ $? -eq 2 ] && grep -q "longcut.rec: byte offset $longsize" err.txt || fail "input fault and disk full: $(cat err.txt)"
 printf '0123456789ABCDEF\n' > longpw.txt
 "$BIN/wrpsave" --password-file longpw.txt example.rec pw.wrp 2> /dev/null
 [ $? -eq 2 ] || fail "long password not refused"
