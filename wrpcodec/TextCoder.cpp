@@ -32,6 +32,15 @@ class PayloadBits {
     void symbol(PrefixSymbol s) { put(s.length, s.code); }
     void finish()
     {
+        // The 0 to 31 bits left, high-aligned in one 32-bit store (zero past the last bit),
+        // where the payload has room for a whole word; else byte by byte.
+        if (bytes_ + 4 <= kPayloadCapacity) {
+            storeBE32(p_.bytes.data() + bytes_, static_cast<std::uint32_t>(acc_ << (32 - pending_)));
+            bytes_ += pending_ / 8;
+            pending_ %= 8;
+            p_.bitCount = static_cast<unsigned>(bytes_ * 8 + pending_);
+            return;
+        }
         while (pending_ >= 8) {
             pending_ -= 8;
             storeByte(static_cast<Byte>(acc_ >> pending_));
