@@ -404,12 +404,34 @@ bool badCharacter(std::string_view part, bool wildcardsAllowed)
 
 } // namespace
 
+// The working folder's DOS name is upper case, its host name need not be: each of its folders
+// is put in the folder cache under the host name the program started in, so that names relative
+// to it are not looked for among the names of its parents (a parent such as /tmp may hold
+// thousands). A folder whose upper-case name is there as well is left to the usual look-up,
+// which takes the exact name first.
+void knowWorkingFolder(const Settings& s)
+{
+    const Drive& d = s.drives[static_cast<std::size_t>(s.current - 'A')];
+    auto rest = below(d.real, hostCwd());
+    if (!rest) return;
+    std::string path = d.folder;
+    for (const std::string& part : *rest) {
+        const std::string base = path == "/" ? "" : path;
+        const std::string key = upper(part);
+        struct stat st;
+        if (key != part && lstat((base + "/" + key).c_str(), &st) != 0)
+            folderCache()[FolderKey{path, key}] = base + "/" + part;
+        path = base + "/" + part;
+    }
+}
+
 Settings& settings()
 {
     Loaded& l = loaded();
     if (!l.done) {
         load(l.settings);
         l.done = true;
+        knowWorkingFolder(l.settings);
     }
     return l.settings;
 }
