@@ -302,7 +302,8 @@ TEST(DosNames, KeptFolderNamesSeeOtherProgramsChanges)
     TestFolder t;
     t.put("Dir/Mixed.Txt", "m");
     setChangeTime(t.path("Dir"), std::chrono::hours(-1));
-    // The first miss reads the folder's names; the later look-ups use them while it is unchanged.
+    // The first miss scans the folder; the second keeps its names, and the later look-ups use
+    // them while it is unchanged.
     EXPECT_EQ(hostPath("DIR\\OTHER.TXT").value, t.path("Dir/OTHER.TXT"));
     EXPECT_EQ(hostPath("dir\\MIXED.TXT").value, t.path("Dir/Mixed.Txt"));
     EXPECT_EQ(inChild([&t] { return std::ofstream(t.path("Dir/Other.txt")) ? 0 : 1; }), 0);

@@ -264,6 +264,37 @@ bool readListing(const std::string& folder, Listing& out)
     return true;
 }
 
+// How often each folder was searched ignoring case in this run. Building a folder's kept names
+// costs more than one plain scan, and most runs search a folder once (the parent folders of the
+// working folder, say), so the names are kept only from a folder's second search on.
+std::unordered_map<std::string, unsigned>& searches()
+{
+    static std::unordered_map<std::string, unsigned> count;
+    return count;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return upperChar(x) == upperChar(y); });
+}
+
+// One scan of a folder without keeping its names: the names other than `component` that match
+// it ignoring case, in byte order. Nothing when the folder cannot be read.
+std::optional<std::vector<std::string>> scanFor(const std::string& folder, const std::string& component)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return std::nullopt;
+    std::vector<std::string> found;
+    while (dirent* e = readdir(dir)) {
+        std::string_view n(e->d_name);
+        if (n != component && sameIgnoringCase(n, component)) found.emplace_back(n);
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 // The names of a folder as it is now: the kept ones while the folder is unchanged, else read
 // again. Nothing when the folder is not there (folderGone).
 const Listing* currentListing(const std::string& folder, bool& folderGone)
@@ -295,6 +326,22 @@ std::optional<std::string> matchEntry(const std::string& folder, const std::stri
     if (lstat((base + "/" + component).c_str(), &st) == 0) {
         entryStat = st;
         return component;
+    }
+    // A first search scans the folder once without keeping its names.
+    if (!listings().contains(folder) && searches()[folder]++ == 0) {
+        auto found = scanFor(folder, component);
+        if (!found) {
+            folderGone = true;
+            return std::nullopt;
+        }
+        for (const std::string& name : *found) {
+            if (lstat((base + "/" + name).c_str(), &st) == 0) {
+                entryStat = st;
+                return name;
+            }
+            if (errno != ENOENT) return name;
+        }
+        return std::nullopt;
     }
     // A name the kept names give that is gone after all means they are not right: read again.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -357,12 +404,34 @@ bool badCharacter(std::string_view part, bool wildcardsAllowed)
 
 } // namespace
 
+// The working folder's DOS name is upper case, its host name need not be: each of its folders
+// is put in the folder cache under the host name the program started in, so that names relative
+// to it are not looked for among the names of its parents (a parent such as /tmp may hold
+// thousands). A folder whose upper-case name is there as well is left to the usual look-up,
+// which takes the exact name first.
+void knowWorkingFolder(const Settings& s)
+{
+    const Drive& d = s.drives[static_cast<std::size_t>(s.current - 'A')];
+    auto rest = below(d.real, hostCwd());
+    if (!rest) return;
+    std::string path = d.folder;
+    for (const std::string& part : *rest) {
+        const std::string base = path == "/" ? "" : path;
+        const std::string key = upper(part);
+        struct stat st;
+        if (key != part && lstat((base + "/" + key).c_str(), &st) != 0)
+            folderCache()[FolderKey{path, key}] = base + "/" + part;
+        path = base + "/" + part;
+    }
+}
+
 Settings& settings()
 {
     Loaded& l = loaded();
     if (!l.done) {
         load(l.settings);
         l.done = true;
+        knowWorkingFolder(l.settings);
     }
     return l.settings;
 }
@@ -612,6 +681,7 @@ void reloadSettings()
     loaded().done = false;
     folderCache().clear();
     listings().clear();
+    searches().clear();
 }
 
 Version version() { return settings().dosVersion; }

@@ -79,7 +79,17 @@ TEST(DosNames, CurrentDirectoryComesFromTheHost)
     EXPECT_EQ(fullName("\\top").value, "C:\\top");
     EXPECT_EQ(hostPath("F.TXT").value, t.path("Work/Deep/f.txt"));
     EXPECT_EQ(dosNameOf("f.txt"), "C:\\WORK\\DEEP\\F.TXT");
+
+    // Names relative to the working folder lead into it, also when a parent holds its name in
+    // another case that comes first in byte order.
+    t.put("work/Deep/g.txt", "y");
+    std::filesystem::current_path(t.path("work/Deep"));
+    reloadSettings();
+    EXPECT_EQ(currentDirectory().value, "WORK\\DEEP");
+    EXPECT_EQ(hostPath("G.TXT").value, t.path("work/Deep/g.txt"));
+    EXPECT_EQ(hostPath("..\\DEEP\\g.txt").value, t.path("work/Deep/g.txt"));
     std::filesystem::current_path(saved);
+    reloadSettings();
 }
 
 TEST(DosNames, LongestMappedFolderIsTheCurrentDrive)
