@@ -40,6 +40,8 @@ class Engine {
     [[nodiscard]] const Compressor& compressor() const { return compressor_; }
 
   private:
+    // putRecord() for a record known to hold its head and its data: a host's record block.
+    [[nodiscard]] Signal putWholeRecord(const Byte* record);
     // A record that is not coded: types above 150 and records whose size wraps to 0 or 0xFFFF
     // are passed over; one the record buffer cannot hold is refused.
     [[nodiscard]] static Signal uncodedRecord(std::uint16_t type, std::uint16_t length);
@@ -59,19 +61,28 @@ class Engine {
 
 inline Signal Engine::putRecord(std::span<const Byte> record)
 {
-    if (errorFlag_ || record.size() < 4)
+    if (record.size() < 4 || std::size_t{loadLE16(record.data() + 2)} + 4 > record.size()) {
+        if (errorFlag_ || record.size() < 4)
+            return Signal::Failure;
+        return uncodedRecord(loadLE16(record.data()), loadLE16(record.data() + 2));
+    }
+    return putWholeRecord(record.data());
+}
+
+inline Signal Engine::putWholeRecord(const Byte* record)
+{
+    if (errorFlag_)
         return Signal::Failure;
-    const std::uint16_t type = loadLE16(record.data());
-    const std::uint16_t length = loadLE16(record.data() + 2);
+    const std::uint16_t type = loadLE16(record);
+    const std::uint16_t length = loadLE16(record + 2);
     // One test for the records that are not coded; no record the buffer holds has a size that
     // wraps to 0 or 0xFFFF.
-    if (static_cast<std::int16_t>(type) > 150 || std::size_t{length} + 4 > kRecordBufferSize ||
-        std::size_t{length} + 4 > record.size()) [[unlikely]]
+    if (static_cast<std::int16_t>(type) > 150 || std::size_t{length} + 4 > kRecordBufferSize) [[unlikely]]
         return uncodedRecord(type, length);
     // The record is coded where the host holds it: the history and the dictionary keep copies of
     // what they need, so nothing refers to it after the call.
     out_.clearFailure();
-    compressor_.code(type, record.subspan(4, length), out_);
+    compressor_.code(type, std::span<const Byte>(record + 4, length), out_);
     if (!out_.ok()) [[unlikely]] {
         errorFlag_ = true;
         return Signal::Failure;
@@ -86,13 +97,10 @@ inline Signal Engine::call(unsigned function, const void* block)
         if (block == nullptr)
             return Signal::Failure;
         return beginFile(*static_cast<const WrpBeginBlock*>(block));
-    case WRP_PUT_RECORD: {
+    case WRP_PUT_RECORD:
         if (block == nullptr)
             return Signal::Failure;
-        const auto* head = static_cast<const Byte*>(block);
-        const std::size_t size = 4u + loadLE16(head + 2);
-        return putRecord(std::span<const Byte>(head, size));
-    }
+        return putWholeRecord(static_cast<const Byte*>(block));
     case WRP_END_FILE:
         return endFile();
     default:
