@@ -593,7 +593,7 @@ Result<UniqueFile> createUnique(std::string_view directory, std::uint8_t attribu
             seed /= 36;
             seed += counter * 31u;
         }
-        HostName target{(h.value.path == "/" ? "" : h.value.path) + "/" + made, false, false, false};
+        HostName target{childPath(h.value.path, made), false, false, false};
         beforeChange(target.path);
         auto r = openResolved(target, p.value.drive, access::readWrite, O_RDWR | O_CREAT | O_EXCL);
         if (r.error == err::accessDenied) continue;  // the name exists: try another

@@ -90,7 +90,7 @@ Result<FoundEntry> findFirst(std::string_view pattern, std::uint8_t attributes, 
         // A staged output is never listed: it is not (yet, or any longer) one of the files.
         if ((dots && atRoot) || isStagedName(n) || !matchesWildcard(wanted, n)) continue;
         struct stat st;
-        std::string path = (h.value.path == "/" ? "" : h.value.path) + "/" + std::string(n);
+        std::string path = childPath(h.value.path, n);
         if (stat(path.c_str(), &st) != 0) continue;
         bool isDir = S_ISDIR(st.st_mode);
         if ((isDir && !(attributes & attr::directory)) || (!isDir && !S_ISREG(st.st_mode))) continue;

@@ -238,6 +238,17 @@ std::unordered_map<std::string, Listing>& listings()
     return cache;
 }
 
+// Calls `take` with each name of an open folder but "." and "..", then closes it.
+template <typename Take>
+void takeNames(DIR* dir, Take take)
+{
+    while (dirent* e = readdir(dir)) {
+        std::string_view n(e->d_name);
+        if (n != "." && n != "..") take(n);
+    }
+    closedir(dir);
+}
+
 // Reads the names of a folder; false when it cannot be read. The stamp is taken before the
 // names, so a change made while they are read shows as another stamp next time.
 bool readListing(const std::string& folder, Listing& out)
@@ -254,11 +265,7 @@ bool readListing(const std::string& folder, Listing& out)
     const bool ownStampStill = out.afterOwnChange && out.stamp == stampOf(st);
     out = Listing{};
     out.stamp = stampOf(st);
-    while (dirent* e = readdir(dir)) {
-        std::string_view n(e->d_name);
-        if (n != "." && n != "..") out.add(std::string(n));
-    }
-    closedir(dir);
+    takeNames(dir, [&out](std::string_view n) { out.add(std::string(n)); });
     out.reusable = earlier(out.stamp.changed, before) || ownStampStill;
     out.afterOwnChange = ownStampStill;
     return true;
@@ -286,11 +293,9 @@ std::optional<std::vector<std::string>> scanFor(const std::string& folder, const
     DIR* dir = opendir(folder.c_str());
     if (!dir) return std::nullopt;
     std::vector<std::string> found;
-    while (dirent* e = readdir(dir)) {
-        std::string_view n(e->d_name);
+    takeNames(dir, [&](std::string_view n) {
         if (n != component && sameIgnoringCase(n, component)) found.emplace_back(n);
-    }
-    closedir(dir);
+    });
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -313,35 +318,42 @@ const Listing* currentListing(const std::string& folder, bool& folderGone)
     return nullptr;
 }
 
+// The first of `names` (other than `component`) that is there in `folder`, its entry in
+// entryStat. One that is there but cannot be looked at (a folder that may be listed, not
+// searched) is taken too, so that the service's own host call tells why. Nothing when all are gone.
+std::optional<std::string> firstPresent(const std::string& folder, const std::vector<std::string>& names,
+                                        const std::string& component, std::optional<struct stat>& entryStat)
+{
+    struct stat st;
+    for (const std::string& name : names) {
+        if (name == component) continue;
+        if (lstat(childPath(folder, name).c_str(), &st) == 0) {
+            entryStat = st;
+            return name;
+        }
+        if (errno != ENOENT) return name;
+    }
+    return std::nullopt;
+}
+
 // The host entry of a component in a folder: the exact name when it exists, else the first
 // (in byte order) that matches ignoring case. folderGone: the folder itself could not be read.
 // entryStat: the entry found, as lstat shows it.
 std::optional<std::string> matchEntry(const std::string& folder, const std::string& component, bool& folderGone,
                                       std::optional<struct stat>& entryStat)
 {
-    const std::string base = folder == "/" ? "" : folder;
     struct stat st;
     folderGone = false;
     entryStat.reset();
-    if (lstat((base + "/" + component).c_str(), &st) == 0) {
+    if (lstat(childPath(folder, component).c_str(), &st) == 0) {
         entryStat = st;
         return component;
     }
     // A first search scans the folder once without keeping its names.
     if (!listings().contains(folder) && searches()[folder]++ == 0) {
         auto found = scanFor(folder, component);
-        if (!found) {
-            folderGone = true;
-            return std::nullopt;
-        }
-        for (const std::string& name : *found) {
-            if (lstat((base + "/" + name).c_str(), &st) == 0) {
-                entryStat = st;
-                return name;
-            }
-            if (errno != ENOENT) return name;
-        }
-        return std::nullopt;
+        folderGone = !found;
+        return found ? firstPresent(folder, *found, component, entryStat) : std::nullopt;
     }
     // A name the kept names give that is gone after all means they are not right: read again.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -349,16 +361,7 @@ std::optional<std::string> matchEntry(const std::string& folder, const std::stri
         if (!l) return std::nullopt;
         auto it = l->names.find(upper(component));
         if (it == l->names.end()) return std::nullopt;
-        for (const std::string& name : it->second) {
-            if (name == component) continue;
-            if (lstat((base + "/" + name).c_str(), &st) == 0) {
-                entryStat = st;
-                return name;
-            }
-            // There but not to be looked at (a folder that may be listed, not searched): the
-            // service's own host call tells why.
-            if (errno != ENOENT) return name;
-        }
+        if (auto name = firstPresent(folder, it->second, component, entryStat)) return name;
         listings()[folder].reusable = false;
     }
     return std::nullopt;
@@ -416,12 +419,11 @@ void knowWorkingFolder(const Settings& s)
     if (!rest) return;
     std::string path = d.folder;
     for (const std::string& part : *rest) {
-        const std::string base = path == "/" ? "" : path;
         const std::string key = upper(part);
         struct stat st;
-        if (key != part && lstat((base + "/" + key).c_str(), &st) != 0)
-            folderCache()[FolderKey{path, key}] = base + "/" + part;
-        path = base + "/" + part;
+        std::string next = childPath(path, part);
+        if (key != part && lstat(childPath(path, key).c_str(), &st) != 0) folderCache()[FolderKey{path, key}] = next;
+        path = std::move(next);
     }
 }
 
@@ -573,7 +575,7 @@ Result<HostName> resolveParts(const ParsedName& name, bool cached, bool& stale)
             stale = true;
             return {{}, err::pathNotFound};
         }
-        std::string next = (out.path == "/" ? "" : out.path) + "/" + (entry ? *entry : name.parts[i]);
+        std::string next = childPath(out.path, entry ? *entry : name.parts[i]);
         if (!last && (!entry || !isDirectory(next))) return {{}, err::pathNotFound};
         if (!last) folderCache()[FolderKey{out.path, name.parts[i]}] = next;
         out.path = std::move(next);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace karsel::dos::detail {
@@ -66,6 +67,14 @@ void afterRename(std::string_view from, std::string_view to);
 [[nodiscard]] bool atLeast(int major, int minor);
 [[nodiscard]] std::string upper(std::string_view s);
 [[nodiscard]] std::string joinDos(const ParsedName& name);
+// The host path of an entry in a host folder ("/" has no separator of its own to add).
+[[nodiscard]] inline std::string childPath(std::string_view folder, std::string_view name)
+{
+    std::string path(folder == "/" ? std::string_view() : folder);
+    path += '/';
+    path += name;
+    return path;
+}
 // The host path under which a file that does not exist yet is made: the last component in upper
 // case, as DOS hands names over; an existing entry (a link too) keeps its own name.
 [[nodiscard]] std::string newFilePath(const HostName& host);
