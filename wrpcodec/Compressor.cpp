@@ -259,11 +259,13 @@ template <std::size_t Length> inline void CellHistory::store(const HistoryCell& 
             return;
         freeOffset_ = 0;
     }
-    if (!(neededOffset_ < freeOffset_) &&
-        static_cast<long>(neededOffset_) - static_cast<long>(freeOffset_) - 5 < static_cast<long>(length))
+    // No room before the needed entry when it lies ahead, or a ring too small for this cell at
+    // all: one test, since either part alone goes both ways often while both together seldom do.
+    const bool beforeNeeded = neededOffset_ >= freeOffset_;
+    const bool noRoom =
+        static_cast<long>(neededOffset_) - static_cast<long>(freeOffset_) - 5 < static_cast<long>(length);
+    if ((beforeNeeded & noRoom) | (freeOffset_ + need > ringSize_))
         return;
-    if (freeOffset_ + need > ringSize_)
-        return; // a ring too small for this cell at all
     // While the needed offset names an entry, that entry is the oldest one still in use and the
     // tests above keep every entry in use whole; only when it is none can a new entry run over
     // one, so only then is the ring mend's test made.
