@@ -470,18 +470,22 @@ void Compressor::codeOpaque(std::uint16_t type, std::span<const Byte> data, Outp
 
 void Compressor::code(std::uint16_t type, std::span<const Byte> data, OutputWriter& out)
 {
+    // Numbers and labels, most of a worksheet, by tests of their own first: in paired timings
+    // that ran faster than one jump over every kind.
+    if (type == 14) {
+        codeCell<14>(data, out);
+        return;
+    }
+    if (type == 15) {
+        codeLabel(data, out);
+        return;
+    }
     switch (type) {
     case 12:
         codeCell<12>(data, out);
         return;
     case 13:
         codeCell<13>(data, out);
-        return;
-    case 14:
-        codeCell<14>(data, out);
-        return;
-    case 15:
-        codeLabel(data, out);
         return;
     case 16:
         codeFormula(data, out);
