@@ -63,6 +63,15 @@ inline void storeBE64(Byte* p, std::uint64_t v)
     std::memcpy(p, &v, 8);
 }
 
+inline std::uint64_t loadBE64(const Byte* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    return v;
+}
+
 // Where the writer's DOS calls go: the service table captured at BeginFile and the handle.
 struct DosTarget {
     WrpDosServices services{};
@@ -135,7 +144,18 @@ class OutputWriter {
     // byteString() of the first `count` bytes and then the high lastBits (0 to 7) bits of the
     // next byte, in writes of 56 bits: the same bits and the same P. The buffer is read in
     // whole 8-byte words, so count + 8 bytes must be readable.
-    void paddedByteString(const Byte* bytes, std::size_t count, unsigned lastBits);
+    [[gnu::always_inline]] void paddedByteString(const Byte* bytes, std::size_t count, unsigned lastBits)
+    {
+        // P as byteString() leaves it: from two bytes on P mod 8, one byte is 8 bits, none is none.
+        const unsigned p = count >= 2 ? p_ % 8 : (p_ + 8 * static_cast<unsigned>(count)) & 15;
+        const std::size_t total = 8 * count + lastBits;
+        std::size_t at = 0;
+        for (; at + 56 <= total; at += 56)
+            bits(56, loadBE64(bytes + at / 8) >> 8);
+        const auto rest = static_cast<unsigned>(total - at); // 0 to 55; bits() keeps the low ones
+        bits(rest, (loadBE64(bytes + at / 8) >> 1) >> (63 - rest));
+        p_ = (p + lastBits) & 15;
+    }
     void flushBits();
     void syncPoint();
     // Bit flush, synchronisation point, then the current file position (0 on failure).
