@@ -224,6 +224,11 @@ Error StagedOutput::flush(Sync sync)
     return e ? fromErrno(e) : err::none;
 }
 
+void StagedOutput::startWriteBack() const
+{
+    if (fd_ >= 0) (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void StagedOutput::release()
 {
     fd_ = -1;

@@ -49,6 +49,10 @@ public:
     [[nodiscard]] Error commit(Sync sync = Sync::toDisk);
     // Closes the handle if the writer has not and removes the staged file.
     void abandon();
+    // Starts writing what the writer has handed to the host so far to the disk, without waiting
+    // for it, so that the fsync of the commit waits only for the rest: for a large output,
+    // written in pieces, that is committed to the disk.
+    void startWriteBack() const;
 
 private:
     friend Result<StagedOutput> stageOutput(std::string_view target, std::uint8_t attributes);

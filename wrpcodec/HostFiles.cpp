@@ -122,7 +122,8 @@ RecordInput::~RecordInput()
 
 dos::Error RecordInput::open(std::string_view name)
 {
-    bytes_.resize(kLongestRecord + kRecordBlock);
+    for (InputBytes& b : buffers_)
+        b.resize(kLongestRecord + kRecordBlock);
     if (name == "-")
         return dos::err::none;
     dos::Result<std::uint32_t> end;
@@ -145,7 +146,7 @@ dos::Error RecordInput::open(std::string_view name)
 RecordInput::Window RecordInput::window(dos::Error error) const
 {
     Window w;
-    w.bytes = bytes_.view().subspan(consumed_, filled_ - consumed_);
+    w.bytes = buffers_[current_].view().subspan(consumed_, filled_ - consumed_);
     w.offset = start_ + consumed_;
     w.atEnd = ended_;
     w.error = error;
@@ -156,14 +157,18 @@ RecordInput::Window RecordInput::read()
 {
     if (ended_)
         return window();
-    if (consumed_ != 0) {
-        // The cut record moves to the front; the next block follows it.
-        std::memmove(bytes_.data(), bytes_.data() + consumed_, filled_ - consumed_);
-        start_ += consumed_;
-        filled_ -= consumed_;
-        consumed_ = 0;
-    }
-    const std::span<Byte> room(bytes_.data() + filled_, bytes_.size() - filled_);
+    // The cut record moves to the front of the next buffer and the next block follows it, so
+    // the last windows stay as they were.
+    const std::size_t next = (current_ + 1) % kKeptWindows;
+    const std::size_t cut = filled_ - consumed_;
+    if (cut != 0)
+        std::memcpy(buffers_[next].data(), buffers_[current_].data() + consumed_, cut);
+    current_ = next;
+    start_ += consumed_;
+    filled_ = cut;
+    consumed_ = 0;
+    InputBytes& bytes = buffers_[current_];
+    const std::span<Byte> room(bytes.data() + filled_, bytes.size() - filled_);
     const auto got = dos::readFully(handle_, room);
     if (!got.ok()) {
         ended_ = true;
@@ -238,6 +243,14 @@ WrpDosServices platformServices()
     return WrpDosServices{nullptr, &hostWrite, &hostSeek};
 }
 
+dos::Error CachedOutput::writeOut(dos::Handle handle, std::span<const Byte> bytes)
+{
+    const auto r = dos::write(handle, bytes);
+    if (!r.ok())
+        return r.error;
+    return r.value == bytes.size() ? dos::err::none : dos::err::writeFault;
+}
+
 dos::Error CachedOutput::flush()
 {
     if (cache_.empty())
@@ -258,6 +271,9 @@ std::uint16_t CachedOutput::write(void* context, std::uint16_t, const std::uint8
     auto& self = *static_cast<CachedOutput*>(context);
     *written = 0;
     if (!self.positionKnown_) {
+        // Not while the engine codes on its own thread: the header has made the position known.
+        if (self.handOver_)
+            return dos::err::seekError;
         const auto at = dos::seek(self.handle_, 0, dos::SeekFrom::current);
         if (!at.ok())
             return at.error;
@@ -268,9 +284,14 @@ std::uint16_t CachedOutput::write(void* context, std::uint16_t, const std::uint8
         self.cache_.reserve(kCacheSize + 512);
     self.cache_.insert(self.cache_.end(), data, data + count);
     if (self.cache_.size() >= kCacheSize) {
-        const dos::Error e = self.flush();
-        if (e != 0)
+        if (self.handOver_) {
+            // Taken to be written: a failure is the program thread's to report.
+            self.cacheStart_ += static_cast<std::uint32_t>(self.cache_.size());
+            self.handOver_(self.cache_);
+            self.cache_.clear();
+        } else if (const dos::Error e = self.flush()) {
             return e;
+        }
     }
     *written = count;
     return dos::err::none;
@@ -285,6 +306,10 @@ std::uint16_t CachedOutput::seek(void* context, std::uint16_t, std::uint8_t orig
         *position = self.cacheStart_ + static_cast<std::uint32_t>(self.cache_.size());
         return dos::err::none;
     }
+    // The engine moves only while it begins and ends a file, never while it codes records on
+    // a thread of its own, which makes no DOS call.
+    if (self.handOver_)
+        return dos::err::seekError;
     const dos::Error e = self.flush();
     if (e != 0)
         return e;

@@ -7,6 +7,8 @@
 #include "wrpcodec/RecordFile.h"
 #include "wrpcodec/wrpcodec.h"
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,11 +55,15 @@ class InputBytes {
 };
 
 // A record file read in blocks through one DOS handle ("-" is standard input), so that only a
-// block and the record that straddles its end are held: each read() gives what has been read
-// and not yet consumed, from a record's head on, and the caller consumes the whole records it
-// has walked (walkRecords).
+// few blocks and the record that straddles a block's end are held: each read() gives what has
+// been read and not yet consumed, from a record's head on, and the caller consumes the whole
+// records it has walked (walkRecords). Each read fills the next of kKeptWindows buffers, so the
+// bytes of a window stay as they were through the next kKeptWindows - 1 reads: another thread
+// may still be coding them.
 class RecordInput {
   public:
+    static constexpr std::size_t kKeptWindows = 3;
+
     struct Window {
         std::span<const Byte> bytes; // from a record's head on
         std::size_t offset = 0;      // the file offset of bytes[0]
@@ -85,10 +91,11 @@ class RecordInput {
     bool open_ = false;
     bool sized_ = false;       // a named file, whose size open() found
     std::size_t size_ = 0;
-    InputBytes bytes_;
-    std::size_t filled_ = 0;   // bytes in bytes_
+    std::array<InputBytes, kKeptWindows> buffers_;
+    std::size_t current_ = 0;  // the buffer of the last window
+    std::size_t filled_ = 0;   // bytes in it
     std::size_t consumed_ = 0; // of them, consumed
-    std::size_t start_ = 0;    // file offset of bytes_[0]
+    std::size_t start_ = 0;    // file offset of its first byte
     bool ended_ = false;       // the file's end has been read (or a read failed)
 };
 // The first line of a text file, up to LF or CR LF (without them), or the DOS error.
@@ -103,8 +110,12 @@ class RecordInput {
 // Engine services with a write-behind cache in front of one platform file, as a disk cache
 // would give a DOS host: writes collect up to 256 KB and go out in one DOS write, before any
 // seek that moves and at flush(). A failed flush is reported to the engine call that caused it.
+// While the engine codes on a thread of its own, a full cache goes to a hand-over function
+// instead, which swaps in an empty buffer, and the program's thread writes it (writeOut).
 class CachedOutput {
   public:
+    using HandOver = std::function<void(Bytes& full)>;
+
     explicit CachedOutput(dos::Handle handle) : handle_(handle) {}
     [[nodiscard]] WrpDosServices services()
     {
@@ -112,6 +123,11 @@ class CachedOutput {
     }
     // Writes what is cached; 0 or the DOS error (29 for a short write).
     [[nodiscard]] dos::Error flush();
+    // From now on full caches go to handOver (empty: written here again). The file position
+    // must be known by then (the engine has written its header).
+    void handFullCachesTo(HandOver handOver) { handOver_ = std::move(handOver); }
+    // One DOS write of the bytes; 0 or the DOS error (29 for a short write).
+    [[nodiscard]] static dos::Error writeOut(dos::Handle handle, std::span<const Byte> bytes);
 
   private:
     static std::uint16_t write(void* context, std::uint16_t handle, const std::uint8_t* data,
@@ -123,6 +139,7 @@ class CachedOutput {
     Bytes cache_;
     std::uint32_t cacheStart_ = 0; // file position of the first cached byte
     bool positionKnown_ = false;
+    HandOver handOver_;
 };
 // "file not found" and the like for a DOS error number.
 [[nodiscard]] std::string dosErrorText(dos::Error e);

@@ -5,6 +5,7 @@
 #include "platform/Console.h"
 #include "platform/Program.h"
 #include "platform/Staged.h"
+#include "wrpcodec/CodingThread.h"
 #include "wrpcodec/Engine.h"
 #include "wrpcodec/HostFiles.h"
 #include "wrpcodec/RecordFile.h"
@@ -73,22 +74,16 @@ int fail(int status, const std::string& message)
     return status;
 }
 
-// Reads INPUT on from where it stands to its end, checking every record and handing each one
-// with its file offset to put() until put() answers false (from then on it only checks); 0, or
-// the exit status of a read error or a bad record, whose message it gives. So a damaged or
-// unreadable INPUT is reported, and nothing saved, whatever became of the output meanwhile.
-template <class Put> int readRecords(const std::string& name, RecordInput& input, Put put)
+// Reads INPUT on from where it stands to its end, checking every record; 0, or the exit status
+// of a read error or a bad record, whose message it gives. So a damaged or unreadable INPUT is
+// reported, and nothing saved, whatever became of the output meanwhile.
+int checkRest(const std::string& name, RecordInput& input)
 {
-    bool putting = true;
-    auto take = [&](std::span<const Byte> record, std::size_t offset) {
-        putting = putting && put(record, offset);
-        return true;
-    };
     for (bool atEnd = false; !atEnd;) {
         const RecordInput::Window w = input.read();
         if (w.error != 0)
             return fail(kExitInput, name + ": " + dosErrorText(w.error));
-        const RecordRun run = walkRecords(w.bytes, w.offset, w.atEnd, take);
+        const RecordRun run = checkRecords(w.bytes, w.offset, w.atEnd);
         if (!run.ok)
             return fail(kExitInput, name + ": byte offset " + std::to_string(run.faultOffset) + ": " + run.fault);
         input.consume(run.whole);
@@ -97,14 +92,137 @@ template <class Put> int readRecords(const std::string& name, RecordInput& input
     return 0;
 }
 
-// readRecords() that only checks.
-int checkRest(const std::string& name, RecordInput& input)
+// The message of a record whose coding failed.
+std::string recordFailed(std::size_t record, std::size_t offset)
 {
-    return readRecords(name, input, [](std::span<const Byte>, std::size_t) { return false; });
+    return "writing record " + std::to_string(record) + " (byte offset " + std::to_string(offset) + ") failed";
 }
 
-// INPUT's records handed to the engine one by one, as they are read and checked, into a new
-// OUTPUT; 0 or the exit status. A fault of INPUT comes before any of the output or the engine.
+// What became of the coded bytes' writes while the engine coded on its own thread.
+struct OutputFailure {
+    dos::Error error = 0;
+    std::size_t record = 0, offset = 0;
+};
+
+// Writes the chunks in order, up to the first that fails (which stops the coding); the rest are
+// dropped, as their records would not have been coded.
+void writeChunks(std::vector<CodedChunk> chunks, const dos::StagedOutput& staged, CodingThread& coder,
+                 OutputFailure& failure)
+{
+    for (CodedChunk& c : chunks) {
+        if (failure.error == 0) {
+            if (const dos::Error e = CachedOutput::writeOut(staged.handle(), c.bytes)) {
+                failure = {e, c.record, c.offset};
+                coder.requestStop();
+            }
+            // The disk takes each 256 KB while the rest is coded: the commit's fsync then waits
+            // only for the end of the file.
+            staged.startWriteBack();
+        }
+        coder.giveBack(std::move(c.bytes));
+    }
+}
+
+// Reads and checks INPUT window by window, handing each window's records to the coding thread
+// and writing the coded bytes that the windows two back filled; 0, or the exit status of a read
+// error or a bad record (the coding then stops), whose message it gives.
+int feedRecords(const std::string& name, RecordInput& input, CodingThread& coder, const dos::StagedOutput& staged,
+                OutputFailure& failure)
+{
+    for (std::size_t window = 0;; ++window) {
+        if (window >= RecordInput::kKeptWindows - 1)
+            writeChunks(coder.codedUpTo(window - (RecordInput::kKeptWindows - 1)), staged, coder, failure);
+        const RecordInput::Window w = input.read();
+        if (w.error != 0)
+            return fail(kExitInput, name + ": " + dosErrorText(w.error));
+        const RecordRun run = checkRecords(w.bytes, w.offset, w.atEnd);
+        if (!run.ok)
+            return fail(kExitInput, name + ": byte offset " + std::to_string(run.faultOffset) + ": " + run.fault);
+        coder.give(w.bytes.first(run.whole), w.offset);
+        input.consume(run.whole);
+        if (w.atEnd)
+            break;
+    }
+    writeChunks(coder.finish(), staged, coder, failure);
+    return 0;
+}
+
+// The records as the coding thread hands them to the engine: record n (from 1) at its offset;
+// the first one the engine refuses stops the coding.
+struct RecordCoding {
+    RecordCoding(Engine& e, CodingThread& c) : engine(e), coder(c) {}
+
+    Engine& engine;
+    CodingThread& coder;
+    std::size_t n = 1, offset = 0;
+    std::size_t problemRecord = 0; // the refused record, or 0
+    std::string problem;
+
+    void code(std::span<const Byte> records, std::size_t at)
+    {
+        for (std::size_t i = 0; i < records.size() && !coder.stopRequested();) {
+            offset = at + i;
+            const std::span<const Byte> record = nextRecord(records, i);
+            if (engine.call(WRP_PUT_RECORD, record.data()) != Signal::Success) {
+                problem = recordFailed(n, offset);
+                problemRecord = n;
+                coder.requestStop();
+                return;
+            }
+            ++n;
+        }
+    }
+};
+
+// The closing sections (written even after a failure, as far as the disk allows), the last
+// cached bytes and the commit of OUTPUT when nothing failed; 0 or the exit status.
+int finishOutput(const std::string& output, Engine& engine, CachedOutput& cache, dos::StagedOutput& staged,
+                 const std::string& problem)
+{
+    const bool finished = engine.call(WRP_END_FILE, nullptr) == Signal::Success;
+    const dos::Error flushed = cache.flush();
+    const dos::Error closed = dos::close(staged.handle());
+    if (!problem.empty())
+        return fail(kExitEngine, output + ": " + problem + "; nothing was saved");
+    if (!finished)
+        return fail(kExitEngine, output + ": writing the closing sections failed");
+    if (flushed != 0)
+        return fail(kExitEngine, output + ": " + dosErrorText(flushed) + "; nothing was saved");
+    if (closed != 0)
+        return fail(kExitEngine, output + ": " + dosErrorText(closed));
+    if (const dos::Error e = staged.commit())
+        return fail(kExitEngine, output + ": " + dosErrorText(e));
+    return 0;
+}
+
+// INPUT's records handed to the engine one by one, on the coding thread, as they are read and
+// checked, and OUTPUT finished; 0 or the exit status. A fault of INPUT comes before any of the
+// output or the engine.
+int codeRecords(const Arguments& args, RecordInput& input, Engine& engine, CachedOutput& cache,
+                dos::StagedOutput& staged)
+{
+    CodingThread coder;
+    RecordCoding coding(engine, coder);
+    cache.handFullCachesTo([&](Bytes& full) { coder.handOver(full, coding.n, coding.offset); });
+    if (!coder.start([&](std::span<const Byte> records, std::size_t at) { coding.code(records, at); })) {
+        (void)dos::close(staged.handle());
+        return fail(kExitEngine, "cannot start the coding thread");
+    }
+    OutputFailure failure;
+    if (const int status = feedRecords(args.input, input, coder, staged, failure)) {
+        // Nothing more is written; the staged output goes, the old OUTPUT stays.
+        (void)dos::close(staged.handle());
+        return status;
+    }
+    cache.handFullCachesTo(nullptr);
+    // The first record that failed is named, whether the engine refused it or its coded bytes
+    // could not be written.
+    if (failure.error != 0 && (coding.problem.empty() || failure.record < coding.problemRecord))
+        coding.problem = recordFailed(failure.record, failure.offset);
+    return finishOutput(args.output, engine, cache, staged, coding.problem);
+}
+
+// INPUT compressed into a new OUTPUT; 0 or the exit status.
 int compress(const Arguments& args, const std::string& password, RecordInput& input)
 {
     // OUTPUT is staged: an old file stays whole until the new one is, and for good when the
@@ -119,7 +237,6 @@ int compress(const Arguments& args, const std::string& password, RecordInput& in
         return fail(kExitEngine, args.output + ": " + dosErrorText(staged.error));
     }
     const dos::Handle handle = staged.value.handle();
-
     CachedOutput cache(handle);
     const WrpDosServices services = cache.services();
     static Engine engine(&services);
@@ -128,47 +245,14 @@ int compress(const Arguments& args, const std::string& password, RecordInput& in
     const WrpBeginBlock begin{
         handle,    static_cast<std::uint16_t>(args.dropEmpty ? 1 : 0),   args.formulaValues,
         0,         static_cast<std::uint16_t>(password.empty() ? 0 : 1), passwordBlock.data()};
-
-    std::string problem;
-    std::size_t n = 1;
-    auto put = [&](std::span<const Byte> record, std::size_t offset) {
-        if (engine.call(WRP_PUT_RECORD, record.data()) == Signal::Success) {
-            ++n;
-            return true;
-        }
-        problem = "writing record " + std::to_string(n) + " (byte offset " + std::to_string(offset) + ") failed";
-        return false;
-    };
-    int inputStatus = 0;
-    if (engine.call(WRP_BEGIN_FILE, &begin) == Signal::Success) {
-        inputStatus = readRecords(args.input, input, put);
-    } else {
-        inputStatus = checkRest(args.input, input);
-        // The engine refuses a password of 15 characters before it writes anything.
-        if (inputStatus == 0 && password.size() == kRefusedPasswordLength)
-            return fail(kExitEngine, "the password is too long: the engine refuses 15 characters (at most 14)");
-        problem = "writing the header failed";
-    }
-    if (inputStatus != 0) {
-        // Nothing more is written; the staged output goes, the old OUTPUT stays.
-        (void)dos::close(handle);
-        return inputStatus;
-    }
-    // The closing sections go out even after a failure, as far as the disk allows.
-    const bool finished = engine.call(WRP_END_FILE, nullptr) == Signal::Success;
-    const dos::Error flushed = cache.flush();
-    const dos::Error closed = dos::close(handle);
-    if (!problem.empty())
-        return fail(kExitEngine, args.output + ": " + problem + "; nothing was saved");
-    if (!finished)
-        return fail(kExitEngine, args.output + ": writing the closing sections failed");
-    if (flushed != 0)
-        return fail(kExitEngine, args.output + ": " + dosErrorText(flushed) + "; nothing was saved");
-    if (closed != 0)
-        return fail(kExitEngine, args.output + ": " + dosErrorText(closed));
-    if (const dos::Error e = staged.value.commit())
-        return fail(kExitEngine, args.output + ": " + dosErrorText(e));
-    return 0;
+    if (engine.call(WRP_BEGIN_FILE, &begin) == Signal::Success)
+        return codeRecords(args, input, engine, cache, staged.value);
+    if (const int status = checkRest(args.input, input))
+        return status;
+    // The engine refuses a password of 15 characters before it writes anything.
+    if (password.size() == kRefusedPasswordLength)
+        return fail(kExitEngine, "the password is too long: the engine refuses 15 characters (at most 14)");
+    return finishOutput(args.output, engine, cache, staged.value, "writing the header failed");
 }
 
 int save(int argc, char** argv)

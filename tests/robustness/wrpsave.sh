@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # wrpsave over a compressed worksheet that already exists (saved earlier from other records),
-# under every injected fault and kill: ./wrpsave.sh plain|enciphered
+# under every injected fault and kill: ./wrpsave.sh plain|enciphered|windows
+# (windows: a sheet of many input blocks and several 256 KB output writes, so that faults hit
+# the reads and writes made while the engine codes on its own thread)
 # Exit 0 is success; a failure exits 1 (the engine's) or 2 (the harness's) with a message
 # naming the file.
 set -euo pipefail
@@ -11,6 +13,7 @@ FLOW="wrpsave $MODE"
 case $MODE in
 plain) OPTS=() ;;
 enciphered) OPTS=(--password-file pw.txt -e -f short) ;;
+windows) OPTS=(--password-file pw.txt) ;;
 *) fail "unknown case $MODE" ;;
 esac
 
@@ -19,7 +22,7 @@ fixture() {
     "$BIN/mkrecords" --generate 2000 --seed 9 old.rec
     "$BIN/wrpsave" "${OPTS[@]}" old.rec OUT.WRP
     rm old.rec
-    "$BIN/mkrecords" --generate 3000 --seed 5 sheet.rec
+    "$BIN/mkrecords" --generate "$([ "$MODE" = windows ] && echo 150000 || echo 3000)" --seed 5 sheet.rec
 }
 run_flow() { "$BIN/wrpsave" "${OPTS[@]}" sheet.rec OUT.WRP > "$RUN/out.txt" 2> "$RUN/err.txt"; }
 outcome() {

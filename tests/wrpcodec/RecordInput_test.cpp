@@ -192,3 +192,31 @@ TEST(RecordInput, ANamedFileComesInWholeRecordsEveryByteOnce)
     RecordInput missing;
     EXPECT_EQ(missing.open("NONE.REC"), dos::err::fileNotFound);
 }
+
+TEST(RecordInput, AWindowStaysAsItWasThroughTheNextTwoReads)
+{
+    karsel::testing::TestFolder t;
+    Bytes file;
+    for (std::uint32_t i = 0; file.size() < 1600 * 1024; ++i)
+        addRecord(file, 200, Bytes(1000 + i % 3000, static_cast<Byte>(i * 37)));
+    t.put("SHEET.REC", std::string(file.begin(), file.end()));
+    RecordInput input;
+    ASSERT_EQ(input.open("SHEET.REC"), 0);
+    std::vector<RecordInput::Window> kept;
+    for (bool atEnd = false; !atEnd;) {
+        const RecordInput::Window w = input.read();
+        ASSERT_EQ(w.error, 0);
+        const RecordRun run = checkRecords(w.bytes, w.offset, w.atEnd);
+        ASSERT_TRUE(run.ok);
+        input.consume(run.whole);
+        atEnd = w.atEnd;
+        kept.push_back(w);
+        // The window itself and the two before it still hold the file's bytes.
+        for (std::size_t back = 0; back < RecordInput::kKeptWindows && back < kept.size(); ++back) {
+            const RecordInput::Window& k = kept[kept.size() - 1 - back];
+            ASSERT_TRUE(std::equal(k.bytes.begin(), k.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(k.offset)))
+                << "window at " << k.offset << ", " << back << " reads back";
+        }
+    }
+    EXPECT_GT(kept.size(), 5u);
+}

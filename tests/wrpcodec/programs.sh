@@ -190,6 +190,24 @@ rc=$?
 [ $rc -eq 1 ] || fail "disk full: status $rc"
 grep -q "full.wrp" err.txt || fail "disk full message: $(cat err.txt)"
 
+# --- the disk fills up in the middle of a sheet of many blocks: the failure names the record
+# whose coding filled the 256 KB that could not be written (the second here), the old output
+# stays, and damage after that point is still found first
+"$BIN/mkrecords" --generate 300000 --seed 3 mid.rec || fail "generate mid"
+echo "old output" > MID.WRP
+KARSEL_FAULT='write:2@MID.WRP' "$BIN/wrpsave" mid.rec MID.WRP 2> err.txt
+rc=$?
+[ $rc -eq 1 ] || fail "disk full in the middle: status $rc"
+grep -qx "wrpsave: MID.WRP: writing record 86176 (byte offset 1644990) failed; nothing was saved" err.txt ||
+    fail "disk full in the middle: message $(cat err.txt)"
+[ "$(cat MID.WRP)" = "old output" ] || fail "disk full in the middle: the old output changed"
+ls | grep -q 'karsel-staged' && fail "disk full in the middle: a staged file was left"
+head -c 5000000 mid.rec > cut.rec
+KARSEL_FAULT='write:1+@MID.WRP' "$BIN/wrpsave" cut.rec MID.WRP 2> err.txt
+rc=$?
+[ $rc -eq 2 ] || fail "disk full, then a cut record file: status $rc ($(cat err.txt))"
+grep -q "cut.rec: byte offset" err.txt || fail "disk full, then a cut record file: message $(cat err.txt)"
+
 # --- a generated worksheet above what a worksheet holds is refused, not made smaller
 "$BIN/mkrecords" --generate 2097153 big.rec 2> err.txt
 rc=$?
