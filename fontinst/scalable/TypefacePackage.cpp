@@ -54,15 +54,20 @@ struct TextCopy {
     }
 };
 
-// Copies in blocks: 0, 12 (read), 18 (write). written: the bytes written to the target.
-int copyBlocks(dos::Handle from, dos::Handle to, bool text, CopyBuffers& buffers, std::uint64_t& written)
+// Copies the source's length bytes (its length when the copy began: nobody may write it
+// meanwhile) in blocks and stops there, without asking for more; a read that comes up short
+// is followed by the next, and a source that ends sooner ends the copy. 0, 12 (read), 18
+// (write). written: the bytes written to the target.
+int copyBlocks(dos::Handle from, dos::Handle to, bool text, std::uint64_t length, CopyBuffers& buffers,
+               std::uint64_t& written)
 {
     const std::span<Byte> block = buffers.block.room(kCopyBlock);
     TextCopy conv;
-    for (;;) {
+    for (std::uint64_t done = 0; done < length && !conv.ended;) {
         const auto r = dos::read(from, block);
         if (!r.ok()) return kCannotReadSource;
-        if (r.value == 0 || conv.ended) return kOk;
+        if (r.value == 0) return kOk;
+        done += r.value;
         std::span<const Byte> out = block.first(r.value);
         if (text) {
             conv.convert(out, buffers.text);
@@ -70,9 +75,8 @@ int copyBlocks(dos::Handle from, dos::Handle to, bool text, CopyBuffers& buffers
         }
         if (!out.empty() && dos::writeFully(to, out) != dos::err::none) return kCannotWrite;
         written += out.size();
-        // A file gives a whole block while it has one: a short block is its end.
-        if (r.value < block.size()) return kOk;
     }
+    return kOk;
 }
 
 }  // namespace
@@ -191,7 +195,7 @@ int TypefacePackage::copyFile(const TypefaceEntry& e, bool sourceFont, bool over
     if (!out.ok()) return kCannotWrite;
     fontinst::ScopedHandle target(out.value.handle());
     std::uint64_t written = 0;
-    int s = room.enoughFor(driveOf(location_), length.value) ? copyBlocks(source.get(), target.get(), !sourceFont, buffers_, written)
+    int s = room.enoughFor(driveOf(location_), length.value) ? copyBlocks(source.get(), target.get(), !sourceFont, length.value, buffers_, written)
                                                              : kNoSpace;
     if (target.close() && s == kOk) s = kCannotClose;
     if (source.close() && s == kOk) s = kCannotClose;

@@ -55,6 +55,21 @@ TEST(TypefacePackageCopy, FontsWholeAndDescriptionsInTextMode)
     }
 }
 
+// A read of the copy that comes up short is followed by the next: the copy is still whole.
+TEST(TypefacePackageCopy, ShortReadsStillCopyWhole)
+{
+    const std::string font = pattern(200000);
+    // The description file's first read is the package's own, when it is opened.
+    for (const char* rule : {"read:1@A.SKF", "read:1+@A.SKF=1000", "read:2+@A.TDF=3"}) {
+        testing::TestFolder folder;
+        fault::set(fault::parse(rule).value());
+        EXPECT_EQ(copyOne(folder, "a=1\nb=2\r\n", font), kOk) << rule;
+        fault::clear();
+        EXPECT_EQ(folder.get("INST/A.TDF"), "a=1\r\nb=2\r\n") << rule;
+        EXPECT_TRUE(folder.get("INST/A.SKF") == font) << rule;
+    }
+}
+
 // The files of one disk share the room that was free when its copy began: a font that fits
 // the free space alone but not beside its description file is status 7, and the description
 // file copied before it goes too.
