@@ -211,15 +211,21 @@ inline constexpr Byte kPrefixCharacters[4] = {0x5C, 0x27, 0x22, 0x5E};
     return bitCount / 8 + 1;
 }
 
-// B and E in 11 bits, the first B - 1 bytes as a byte string, then E bits of byte B.
+// B and E in 11 bits, the first B - 1 bytes as a byte string, then E bits of byte B; `bytes`
+// holds the payload's B bytes.
+template <class Sink>
+[[gnu::always_inline]] inline void packedText(Sink& out, const Byte* bytes, unsigned bitCount)
+{
+    const unsigned count = payloadByteCount(bitCount);
+    const unsigned lastBits = bitCount % 8;
+    out.bits(11, ((count & 0xFF) << 3) | lastBits); // a payload never has 256 bytes
+    out.byteString(std::span<const Byte>(bytes, count - 1));
+    if (lastBits != 0)
+        out.bits(lastBits, bytes[count - 1] >> (8 - lastBits));
+}
 template <class Sink> [[gnu::always_inline]] inline void packedText(Sink& out, const Payload& p)
 {
-    const unsigned count = payloadByteCount(p.bitCount);
-    const unsigned lastBits = p.bitCount % 8;
-    out.bits(11, ((count & 0xFF) << 3) | lastBits); // a payload never has 256 bytes
-    out.byteString(std::span<const Byte>(p.bytes.data(), count - 1));
-    if (lastBits != 0)
-        out.bits(lastBits, p.bytes[count - 1] >> (8 - lastBits));
+    packedText(out, p.bytes.data(), p.bitCount);
 }
 
 // The 8 little-endian bytes of a number as one word, in one load.
