@@ -33,14 +33,6 @@ std::uint16_t wordAt(std::span<const Byte> d, std::size_t at)
         v[i] = byteAt(d, at + i);
     return v;
 }
-// Copies n bytes; a number's 8 value bytes in one store.
-void copyBytes(Byte* to, const Byte* from, std::size_t n)
-{
-    if (n == 8)
-        std::memcpy(to, from, 8);
-    else
-        std::memcpy(to, from, n);
-}
 // A cell record's format byte, column and row.
 struct CellPlace {
     Byte format;
@@ -259,31 +251,36 @@ inline void CellHistory::track(std::uint16_t row, std::uint16_t column)
     currentColumn_ = column;
 }
 
+template <std::size_t Length>
 inline bool CellHistory::equals(std::uint16_t place, const HistoryCell& cell, std::uint64_t entryHead) const
 {
+    assert(Length == kAnyLength || cell.value.size() == Length);
     // The entry's head holds its length, so an entry that does not fit the ring with the cell's
     // length cannot be equal; none (0x7FFF) lies past every ring.
-    const std::size_t length = cell.value.size();
+    const std::size_t length = Length == kAnyLength ? cell.value.size() : Length;
     if (std::size_t{place} + 5 + length > ringSize_)
         return false;
     const Byte* e = pool_.at(ring_ + place);
     const std::uint64_t headDifference = (loadLE32(e) | (std::uint64_t{e[4]} << 32)) ^ entryHead;
     // Numbers, integers and formula indexes: head and value in one test.
-    if (length == 8) {
+    if constexpr (Length == 8) {
         std::uint64_t stored = 0, value = 0;
         std::memcpy(&stored, e + 5, 8);
         std::memcpy(&value, cell.value.data(), 8);
         return (headDifference | (stored ^ value)) == 0;
-    }
-    if (length == 2)
+    } else if constexpr (Length == 2) {
         return (headDifference | (loadLE16(e + 5) ^ loadLE16(cell.value.data()))) == 0;
-    return headDifference == 0 && std::memcmp(e + 5, cell.value.data(), length) == 0;
+    } else if constexpr (Length == 0) {
+        return headDifference == 0;
+    } else {
+        return headDifference == 0 && std::memcmp(e + 5, cell.value.data(), length) == 0;
+    }
 }
 
-inline void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
+template <std::size_t Length> inline void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
 {
     columnIndex_[column] = kNone;
-    const std::size_t length = cell.value.size();
+    const std::size_t length = Length == kAnyLength ? cell.value.size() : Length;
     if (length == 0)
         return; // blank cells never enter the ring
     const std::size_t need = 5 + length;
@@ -292,11 +289,13 @@ inline void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
             return;
         freeOffset_ = 0;
     }
-    if (!(neededOffset_ < freeOffset_) &&
-        static_cast<long>(neededOffset_) - static_cast<long>(freeOffset_) - 5 < static_cast<long>(length))
+    // No room before the needed entry when it lies ahead, or a ring too small for this cell at
+    // all: one test, since either part alone goes both ways often while both together seldom do.
+    const bool beforeNeeded = neededOffset_ >= freeOffset_;
+    const bool noRoom =
+        static_cast<long>(neededOffset_) - static_cast<long>(freeOffset_) - 5 < static_cast<long>(length);
+    if ((beforeNeeded & noRoom) | (freeOffset_ + need > ringSize_))
         return;
-    if (freeOffset_ + need > ringSize_)
-        return; // a ring too small for this cell at all
     // While the needed offset names an entry, that entry is the oldest one still in use and the
     // tests above keep every entry in use whole; only when it is none can a new entry run over
     // one, so only then is the ring mend's test made.
@@ -308,7 +307,7 @@ inline void CellHistory::store(const HistoryCell& cell, std::uint16_t column)
     e[1] = cell.format;
     e[2] = cell.inlineFlag;
     storeLE16(e + 3, static_cast<std::uint16_t>(length));
-    copyBytes(e + 5, cell.value.data(), length);
+    std::memcpy(e + 5, cell.value.data(), length);
     columnIndex_[column] = freeOffset_;
     indexEnd_ = std::max<unsigned>(indexEnd_, column + 1u);
     freeOffset_ = static_cast<std::uint16_t>(freeOffset_ + need);
@@ -332,17 +331,23 @@ bool CellHistory::overlapsLiveEntry(std::uint16_t column, std::size_t need) cons
     return false;
 }
 
+template <std::size_t Length>
 inline int CellHistory::step(const HistoryCell& cell, std::uint16_t column, std::uint16_t row)
 {
     track(row, column);
     const std::uint64_t head = cell.entryHead();
     int code = -1;
-    if (distance_ == 1 && equals(leftEntry_, cell, head))
+    if (distance_ == 1 && equals<Length>(leftEntry_, cell, head))
         code = kSameAsLeft;
-    else if (rowAboveAvailable_ && equals(columnIndex_[column], cell, head))
+    else if (rowAboveAvailable_ && equals<Length>(columnIndex_[column], cell, head))
         code = distance_ == 1 ? kSameAsAbove : kSameAsAboveAt;
-    store(cell, column);
+    store<Length>(cell, column);
     return code;
+}
+
+int CellHistory::stepAnyLength(const HistoryCell& cell, std::uint16_t column, std::uint16_t row)
+{
+    return step<kAnyLength>(cell, column, row);
 }
 
 // ---- compressor
@@ -379,37 +384,36 @@ void Compressor::writeMatch(int code, std::uint16_t column, FieldGroup& fields)
         columnField(fields, registers_, column);
 }
 
-inline void Compressor::codeCell(std::uint16_t type, std::span<const Byte> data, OutputWriter& out)
+// Blank (12), integer (13) and number (14) cells.
+template <std::uint16_t Type> inline void Compressor::codeCell(std::span<const Byte> data, OutputWriter& out)
 {
-    if (type == 12 && options_.dropEmpty)
+    if (Type == 12 && options_.dropEmpty)
         return;
     const CellPlace at = placeOf(data);
     FieldGroup fields(out);
     // Columns past the last one cannot be tracked (the column field holds 8 bits).
     if (at.column < kColumns) {
-        const HistoryCell cell{static_cast<Byte>(type), at.format, 0,
-                               type == 12 ? std::span<const Byte>() : tail(data, 5)};
-        const int match = history_.step(cell, at.column, at.row);
+        constexpr std::size_t usualLength = Type == 12 ? 0 : Type == 13 ? 2 : 8;
+        const HistoryCell cell{static_cast<Byte>(Type), at.format, 0,
+                               Type == 12 ? std::span<const Byte>() : tail(data, 5)};
+        const int match = cell.value.size() == usualLength ? history_.step<usualLength>(cell, at.column, at.row)
+                                                           : history_.stepAnyLength(cell, at.column, at.row);
         if (match >= 0) {
             writeMatch(match, at.column, fields);
             fields.flush();
             return;
         }
     }
-    switch (type) {
-    case 12:
+    if constexpr (Type == 12) {
         recordCode(fields, kOtherRecord);
         fields.bits(8, 12);
         cellHeader(fields, registers_, at.format, at.column, at.row);
-        break;
-    case 13:
+    } else if constexpr (Type == 13) {
         cellStart(fields, registers_, kIntegerCell, at.format, at.column, at.row);
         integerField(fields, wordAt(data, 5));
-        break;
-    default:
+    } else {
         cellStart(fields, registers_, kNumberCell, at.format, at.column, at.row);
         packedNumber(fields, valueAt(data, 5));
-        break;
     }
     fields.flush();
 }
@@ -427,7 +431,7 @@ inline void Compressor::codeLabel(std::span<const Byte> data, OutputWriter& out)
     const CellPlace at = placeOf(data);
     FieldGroup fields(out);
     if (data.size() <= 20 && at.column < kColumns) {
-        const int match = history_.step({15, at.format, 0, tail(data, 5)}, at.column, at.row);
+        const int match = history_.step<kAnyLength>({15, at.format, 0, tail(data, 5)}, at.column, at.row);
         if (match >= 0) {
             writeMatch(match, at.column, fields);
             fields.flush();
@@ -460,7 +464,9 @@ inline void Compressor::codeFormula(std::span<const Byte> data, OutputWriter& ou
         cell = {16, at.format, 0, indexBytes};
     }
     FieldGroup fields(out);
-    const int match = at.column < kColumns ? history_.step(cell, at.column, at.row) : -1;
+    int match = -1;
+    if (at.column < kColumns)
+        match = index >= 0 ? history_.step<2>(cell, at.column, at.row) : history_.stepAnyLength(cell, at.column, at.row);
     if (match >= 0) {
         writeMatch(match, at.column, fields);
     } else {
@@ -517,9 +523,13 @@ void Compressor::code(std::uint16_t type, std::span<const Byte> data, OutputWrit
 {
     switch (type) {
     case 12:
+        codeCell<12>(data, out);
+        return;
     case 13:
+        codeCell<13>(data, out);
+        return;
     case 14:
-        codeCell(type, data, out);
+        codeCell<14>(data, out);
         return;
     case 15:
         codeLabel(data, out);

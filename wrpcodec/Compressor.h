@@ -75,24 +75,34 @@ struct HistoryCell {
     }
 };
 
+// The value length a record kind gives its cells when its record has the usual size; the
+// history step is made for that length (compares and copies of a fixed size, no length tests),
+// or for any length.
+inline constexpr std::size_t kAnyLength = ~std::size_t{0};
+
 // Position tracking, column index and the ring of recent cells.
 class CellHistory {
   public:
     explicit CellHistory(WorkPool& pool) : pool_(pool) {}
     void reset();
     // Runs the history step for a cell at (row, column), column below 256; returns record
-    // code 0, 6 or 7 on a match, or -1. Inlined into each record kind's coder.
+    // code 0, 6 or 7 on a match, or -1. Inlined into each record kind's coder. Length is the
+    // cell's value length, or kAnyLength.
+    template <std::size_t Length>
     [[nodiscard, gnu::always_inline]] int step(const HistoryCell& cell, std::uint16_t column,
                                                std::uint16_t row);
+    // step<kAnyLength>() out of line, for the rare cells whose record has an unusual size.
+    [[nodiscard]] int stepAnyLength(const HistoryCell& cell, std::uint16_t column, std::uint16_t row);
     [[nodiscard]] std::uint16_t ringSize() const { return ringSize_; }
 
   private:
     // The parts of one step, inlined into it: a step runs for nearly every cell.
     [[gnu::always_inline]] void track(std::uint16_t row, std::uint16_t column);
     [[gnu::always_inline]] void recomputeNeeded(std::uint16_t column);
+    template <std::size_t Length>
     [[nodiscard, gnu::always_inline]] bool equals(std::uint16_t place, const HistoryCell& cell,
                                                   std::uint64_t entryHead) const;
-    [[gnu::always_inline]] void store(const HistoryCell& cell, std::uint16_t column);
+    template <std::size_t Length> [[gnu::always_inline]] void store(const HistoryCell& cell, std::uint16_t column);
     [[nodiscard]] bool overlapsLiveEntry(std::uint16_t column, std::size_t need) const;
 
     WorkPool& pool_;
@@ -130,13 +140,15 @@ class Compressor {
     void code(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
     // The label texts of the records to come, coded ahead by codeLabelTexts(): each label
     // record takes the next entry. Where the entries run out or one is cut short, the labels
-    // from there on are coded here.
+    // from there on are coded here. The 8 bytes after the entries must be readable (payloads
+    // are read in whole words).
     void useCodedTexts(std::span<const Byte> entries) { codedTexts_ = entries; }
     [[nodiscard]] const FormulaDictionary& dictionary() const { return dictionary_; }
     [[nodiscard]] const CellHistory& history() const { return history_; }
 
   private:
-    [[gnu::always_inline]] void codeCell(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
+    template <std::uint16_t Type>
+    [[gnu::always_inline]] void codeCell(std::span<const Byte> data, OutputWriter& out);
     [[gnu::always_inline]] void codeFormula(std::span<const Byte> data, OutputWriter& out);
     [[gnu::always_inline]] void codeLabel(std::span<const Byte> data, OutputWriter& out);
     void codeTextRecord(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);

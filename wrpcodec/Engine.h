@@ -39,7 +39,8 @@ class Engine {
     [[nodiscard]] const HeaderOptions& options() const { return options_; }
     [[nodiscard]] const Compressor& compressor() const { return compressor_; }
     // The label texts of the records to come, coded ahead by codeLabelTexts() (a host that has
-    // a thread to spare codes them there); BeginFile forgets them.
+    // a thread to spare codes them there), with 8 readable bytes after them; BeginFile forgets
+    // them.
     void useCodedTexts(std::span<const Byte> entries) { compressor_.useCodedTexts(entries); }
 
   private:

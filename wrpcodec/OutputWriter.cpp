@@ -210,6 +210,19 @@ void OutputWriter::byteString(std::span<const Byte> bytes)
     p_ = p % 8;
 }
 
+void OutputWriter::paddedByteString(const Byte* bytes, std::size_t count, unsigned lastBits)
+{
+    // P as byteString() leaves it: from two bytes on P mod 8, one byte is 8 bits, none is none.
+    const unsigned p = count >= 2 ? p_ % 8 : (p_ + 8 * static_cast<unsigned>(count)) & 15;
+    const std::size_t total = 8 * count + lastBits;
+    std::size_t at = 0;
+    for (; at + 56 <= total; at += 56)
+        bits(56, loadBE64(bytes + at / 8) >> 8);
+    const auto rest = static_cast<unsigned>(total - at); // 0 to 55; bits() keeps the low ones
+    bits(rest, (loadBE64(bytes + at / 8) >> 1) >> (63 - rest));
+    p_ = (p + lastBits) & 15;
+}
+
 void OutputWriter::flushBits()
 {
     if (p_ == 0)

@@ -55,6 +55,14 @@ class Cipher {
     std::size_t period_ = 0, at_ = 0;
 };
 
+// Stores v as 8 bytes, highest first, in one store.
+inline void storeBE64(Byte* p, std::uint64_t v)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
 // Where the writer's DOS calls go: the service table captured at BeginFile and the handle.
 struct DosTarget {
     WrpDosServices services{};
@@ -124,6 +132,10 @@ class OutputWriter {
     // Appends bytes as bits; from two bytes on, leaves only (P mod 8) bits pending. No bytes
     // write nothing and leave P as it was.
     void byteString(std::span<const Byte> bytes);
+    // byteString() of the first `count` bytes and then the high lastBits (0 to 7) bits of the
+    // next byte, in writes of 56 bits: the same bits and the same P. The buffer is read in
+    // whole 8-byte words, so count + 8 bytes must be readable.
+    void paddedByteString(const Byte* bytes, std::size_t count, unsigned lastBits);
     void flushBits();
     void syncPoint();
     // Bit flush, synchronisation point, then the current file position (0 on failure).
@@ -142,12 +154,6 @@ class OutputWriter {
     // (up to 7 bytes), and the cipher's overrun after that.
     static constexpr std::size_t kSlack = 8 + Cipher::kBlock;
 
-    static void storeBE64(Byte* p, std::uint64_t v)
-    {
-        if constexpr (std::endian::native == std::endian::little)
-            v = __builtin_bswap64(v);
-        std::memcpy(p, &v, 8);
-    }
     // Enciphers the coded bytes that entered the buffer since the cipher last ran.
     void encipherPending()
     {

@@ -328,6 +328,17 @@ TEST(OutputWriter, MixedWritesGiveTheModelsStreamAndCipher)
                 model.byteString(b);
                 break;
             }
+            case 6: { // a packed text's bytes and last bits, read from a padded buffer
+                const std::size_t count = next(4) == 0 ? next(3) : next(256);
+                const unsigned lastBits = next(8);
+                Bytes b(count + 8);
+                for (Byte& c : b)
+                    c = static_cast<Byte>(next(256));
+                f.out.paddedByteString(b.data(), count, lastBits);
+                model.byteString(Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(count)));
+                model.bits(lastBits, b[count] >> (8 - lastBits));
+                break;
+            }
             default: {
                 const unsigned n = next(57);
                 const std::uint64_t v =

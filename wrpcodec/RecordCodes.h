@@ -39,9 +39,10 @@ enum RecordCode : unsigned {
 enum class FormulaValues { Full, Short, None };
 
 // A packed text's payload: bits from the highest bit of byte 0 on, at most 255 bytes' worth.
+// Eight bytes past the capacity let its bytes be read and stored as whole 8-byte words.
 inline constexpr std::size_t kPayloadCapacity = 256;
 struct Payload {
-    std::array<Byte, kPayloadCapacity> bytes{};
+    std::array<Byte, kPayloadCapacity + 8> bytes{};
     unsigned bitCount = 0;
 };
 
@@ -69,6 +70,11 @@ class FieldGroup {
     {
         flush();
         out_.byteString(bytes);
+    }
+    [[gnu::always_inline]] void paddedByteString(const Byte* bytes, std::size_t count, unsigned lastBits)
+    {
+        flush();
+        out_.paddedByteString(bytes, count, lastBits);
     }
     [[gnu::always_inline]] void flush()
     {
@@ -132,12 +138,11 @@ struct BitField {
 {
     if (row != regs.row)
         regs.format = regs.column = kRegisterReset;
-    if (format == regs.format)
-        f.put(2, 0b00);
-    else if (format == 0xFF)
-        f.put(2, 0b10);
-    else
-        f.put(10, 0b1100000000u | format);
+    // 00 the register's format, 10 format 0xFF, else 11 and the byte. Worked out without
+    // branches: which of the three a cell takes is as good as random in most worksheets.
+    const unsigned same = format == regs.format;
+    const unsigned byteFollows = (format != 0xFF) & (same ^ 1u);
+    f.put(2 + 8 * byteFollows, byteFollows * (0b1100000000u | format) + ((same | byteFollows) ^ 1u) * 0b10);
     regs.format = format;
     columnBits(f, regs, column);
     rowBits(f, regs, row);
@@ -188,20 +193,19 @@ template <class Sink> [[gnu::always_inline]] inline void integerField(Sink& out,
 }
 
 // Label prefix code of a label's first byte: 0 to 3 for \ ' " ^, else 4 (the byte is text).
+// One table load: labels of each alignment come mixed.
+inline constexpr std::array<Byte, 256> kLabelPrefixCodes = [] {
+    std::array<Byte, 256> t{};
+    t.fill(4);
+    t[0x5C] = 0;
+    t[0x27] = 1;
+    t[0x22] = 2;
+    t[0x5E] = 3;
+    return t;
+}();
 [[nodiscard]] constexpr unsigned labelPrefixCode(Byte first)
 {
-    switch (first) {
-    case 0x5C:
-        return 0;
-    case 0x27:
-        return 1;
-    case 0x22:
-        return 2;
-    case 0x5E:
-        return 3;
-    default:
-        return 4;
-    }
+    return kLabelPrefixCodes[first];
 }
 inline constexpr Byte kPrefixCharacters[4] = {0x5C, 0x27, 0x22, 0x5E};
 
@@ -212,16 +216,15 @@ inline constexpr Byte kPrefixCharacters[4] = {0x5C, 0x27, 0x22, 0x5E};
 }
 
 // B and E in 11 bits, the first B - 1 bytes as a byte string, then E bits of byte B; `bytes`
-// holds the payload's B bytes.
+// holds the payload's B bytes, and the 8 bytes after them must be readable (they are read in
+// whole words).
 template <class Sink>
 [[gnu::always_inline]] inline void packedText(Sink& out, const Byte* bytes, unsigned bitCount)
 {
     const unsigned count = payloadByteCount(bitCount);
     const unsigned lastBits = bitCount % 8;
     out.bits(11, ((count & 0xFF) << 3) | lastBits); // a payload never has 256 bytes
-    out.byteString(std::span<const Byte>(bytes, count - 1));
-    if (lastBits != 0)
-        out.bits(lastBits, bytes[count - 1] >> (8 - lastBits));
+    out.paddedByteString(bytes, count - 1, lastBits);
 }
 template <class Sink> [[gnu::always_inline]] inline void packedText(Sink& out, const Payload& p)
 {

@@ -6,74 +6,41 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 
 namespace karsel::wrp {
 
 namespace {
 
-// Appends bits to a payload; whole 32-bit words are stored as soon as they are complete.
-// Bytes past its capacity are dropped (a form is over its limit long before that).
-// finish() stores the last bytes and the bit count.
+// Appends bits to a payload. The bits that do not make a whole byte yet wait in a register,
+// which is stored whole (8 bytes, highest first) where the whole bytes end after every append;
+// the bytes of a store past the last bit are zero, and the next store writes over them.
+// finish() sets the bit count.
 class PayloadBits {
   public:
     explicit PayloadBits(Payload& p) : p_(p) {}
 
-    // n is at most 32 and value holds exactly n bits. The accumulator keeps at most 31 bits
-    // between calls, so the bits still to store never overflow it.
+    // n is at most 32 and value holds exactly n bits; at most 7 bits wait between calls.
     [[gnu::always_inline]] void put(unsigned n, std::uint32_t value)
     {
         acc_ = (acc_ << n) | value;
         pending_ += n;
-        if (pending_ >= 32) {
-            pending_ -= 32;
-            storeWord(static_cast<std::uint32_t>(acc_ >> pending_));
-        }
+        // A form stops as soon as it passes the limit (245 bytes), and a character with its
+        // run takes at most 36 bits, so every store stays inside the payload's 256 bytes.
+        assert(bytes_ + 8 <= kPayloadCapacity);
+        storeBE64(p_.bytes.data() + bytes_, acc_ << (64 - pending_));
+        bytes_ += pending_ / 8;
+        pending_ %= 8;
     }
     void symbol(PrefixSymbol s) { put(s.length, s.code); }
-    void finish()
-    {
-        // The 0 to 31 bits left, high-aligned in one 32-bit store (zero past the last bit),
-        // where the payload has room for a whole word; else byte by byte.
-        if (bytes_ + 4 <= kPayloadCapacity) {
-            storeBE32(p_.bytes.data() + bytes_, static_cast<std::uint32_t>(acc_ << (32 - pending_)));
-            bytes_ += pending_ / 8;
-            pending_ %= 8;
-            p_.bitCount = static_cast<unsigned>(bytes_ * 8 + pending_);
-            return;
-        }
-        while (pending_ >= 8) {
-            pending_ -= 8;
-            storeByte(static_cast<Byte>(acc_ >> pending_));
-        }
-        if (pending_ != 0 && bytes_ < kPayloadCapacity)
-            p_.bytes[bytes_] = static_cast<Byte>(acc_ << (8 - pending_));
-        p_.bitCount =
-            static_cast<unsigned>(std::min<std::size_t>(bytes_, kPayloadCapacity - 1) * 8 + pending_);
-    }
+    void finish() { p_.bitCount = static_cast<unsigned>(bytes_ * 8 + pending_); }
     void setMode(CaseMode m)
     {
         p_.bytes[0] = static_cast<Byte>((p_.bytes[0] & 0x1F) | (static_cast<unsigned>(m) << 5));
     }
-    [[nodiscard]] bool overLimit() const { return bytes_ + pending_ / 8 > kPayloadLimit; }
+    [[nodiscard]] bool overLimit() const { return bytes_ > kPayloadLimit; }
 
   private:
-    void storeWord(std::uint32_t w)
-    {
-        if (bytes_ + 4 <= kPayloadCapacity) {
-            storeBE32(p_.bytes.data() + bytes_, w);
-            bytes_ += 4;
-            return;
-        }
-        for (unsigned shift = 32; shift != 0;)
-            storeByte(static_cast<Byte>(w >> (shift -= 8)));
-    }
-    void storeByte(Byte b)
-    {
-        if (bytes_ < kPayloadCapacity)
-            p_.bytes[bytes_] = b;
-        ++bytes_;
-    }
-
     Payload& p_;
     std::uint64_t acc_ = 0;
     unsigned pending_ = 0;
@@ -113,26 +80,53 @@ unsigned runAt(const Byte* text, std::size_t size, std::size_t i)
     return run;
 }
 
-// Whether a run marker can pay here: it never does for fewer than 3 equal characters, since
-// no character costs more than 17 bits and the marker with its count costs 19.
-[[gnu::always_inline]] inline bool mayRun(const Byte* text, std::size_t size, std::size_t i)
-{
-    return i + 2 < size && text[i + 1] == text[i] && text[i + 2] == text[i];
-}
-
 // Writes the character at i, with the run marker and count when the run pays for them;
-// returns how many characters it consumed (the run, or just the one character).
+// returns how many characters it consumed (the run, or just the one character). Two characters
+// follow i. A run marker never pays for fewer than 3 equal characters, since no character
+// costs more than 17 bits and the marker with its count costs 19; one test looks at both
+// neighbours, as letters often come in pairs.
 [[gnu::always_inline]] inline std::size_t writeCharacter(PayloadBits& bits, PrefixSymbol s, const Byte* text,
                                                          std::size_t size, std::size_t i)
 {
     bits.symbol(s);
-    if (!mayRun(text, size, i))
+    if (((text[i + 1] ^ text[i]) | (text[i + 2] ^ text[i])) != 0)
         return 1;
     const unsigned run = runAt(text, size, i);
     if ((run - 1) * s.length <= 19)
         return 1;
     bits.put(kRunBitsLength, runBits(run));
     return run;
+}
+
+enum class PassEnd { Done, Ended, OverLimit };
+
+// Codes a text's characters: each one that two more follow may start a run; the last two
+// cannot, so they are written without the run test (and a text's end costs one loop end, not
+// a failed run test as well). symbolOf(c, s) sets the symbol of c, or returns false when the
+// pass cannot code c.
+template <bool Limited, class SymbolOf>
+[[gnu::always_inline]] inline PassEnd codeCharacters(std::span<const Byte> text, PayloadBits& bits,
+                                                     SymbolOf symbolOf)
+{
+    const Byte* t = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    PrefixSymbol s{};
+    while (i + 2 < size) {
+        if (!symbolOf(t[i], s))
+            return PassEnd::Ended;
+        i += writeCharacter(bits, s, t, size, i);
+        if (Limited && bits.overLimit())
+            return PassEnd::OverLimit;
+    }
+    for (; i < size; ++i) {
+        if (!symbolOf(t[i], s))
+            return PassEnd::Ended;
+        bits.symbol(s);
+        if (Limited && bits.overLimit())
+            return PassEnd::OverLimit;
+    }
+    return PassEnd::Done;
 }
 
 // The letter case of a text for the automatic modes, as a state table. A state holds the mode
@@ -220,42 +214,34 @@ constexpr CaseMode storedMode(unsigned state)
     return mode == CaseMode::Plain ? CaseMode::WordUpper : mode;
 }
 
-enum class PassEnd { Done, Ended, OverLimit };
-
 template <bool Limited> PassEnd automaticPass(std::span<const Byte> text, PayloadBits& bits)
 {
-    const Byte* t = text.data();
-    const std::size_t size = text.size();
     unsigned state = kCaseStart;
     bits.put(3, 0);
-    for (std::size_t i = 0; i < size;) {
-        const Byte c = t[i];
+    const PassEnd end = codeCharacters<Limited>(text, bits, [&state](Byte c, PrefixSymbol& s) {
         state = kCaseSteps[state * 4 + kCaseClasses[c]];
-        if (state == kCaseFailed)
-            return PassEnd::Ended;
-        i += writeCharacter(bits, kCharacterSymbols[c], t, size, i);
-        if (Limited && bits.overLimit())
-            return PassEnd::OverLimit;
-    }
+        s = kCharacterSymbols[c];
+        return state != kCaseFailed;
+    });
+    if (end != PassEnd::Done)
+        return end;
     bits.finish();
     bits.setMode(storedMode(state));
     return PassEnd::Done;
 }
 
+// A run that does not pay for its marker is written character by character: each step from
+// inside it sees a shorter run, which pays even less.
 template <bool Limited> PassEnd explicitPass(std::span<const Byte> text, PayloadBits& bits)
 {
-    const Byte* t = text.data();
-    const std::size_t size = text.size();
     bits.put(3, static_cast<unsigned>(CaseMode::Explicit));
-    // A run that does not pay for its marker is written character by character: each step
-    // from inside it sees a shorter run, which pays even less.
-    for (std::size_t i = 0; i < size;) {
-        i += writeCharacter(bits, kExplicitSymbols[t[i]], t, size, i);
-        if (Limited && bits.overLimit())
-            return PassEnd::OverLimit;
-    }
-    bits.finish();
-    return PassEnd::Done;
+    const PassEnd end = codeCharacters<Limited>(text, bits, [](Byte c, PrefixSymbol& s) {
+        s = kExplicitSymbols[c];
+        return true;
+    });
+    if (end == PassEnd::Done)
+        bits.finish();
+    return end;
 }
 
 // The plain form is whole bytes: 0x1F, then the characters, runs of 4 or more as the

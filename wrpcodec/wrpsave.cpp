@@ -146,8 +146,9 @@ int feedRecords(const std::string& name, RecordInput& input, CodingThread& coder
             return fail(kExitInput, name + ": byte offset " + std::to_string(run.faultOffset) + ": " + run.fault);
         const std::span<const Byte> records = w.bytes.first(run.whole);
         InputBytes& t = texts[window % texts.size()];
-        t.resize(records.size());
-        const std::size_t coded = codeLabelTexts(records, std::span<Byte>(t.data(), t.size()));
+        // The entries take no more room than the records, and the engine reads 8 bytes past them.
+        t.resize(records.size() + 8);
+        const std::size_t coded = codeLabelTexts(records, std::span<Byte>(t.data(), records.size()));
         coder.give({records, w.offset, t.view().first(coded)});
         input.consume(run.whole);
         if (w.atEnd)

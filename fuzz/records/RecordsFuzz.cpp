@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return out;
     };
     const testing::MemoryFile file = code({});
-    Bytes texts(records.size());
-    texts.resize(codeLabelTexts(records, texts));
-    if (code(texts).bytes != file.bytes)
+    Bytes texts(records.size() + 8); // the engine reads 8 bytes past the entries
+    const std::size_t coded = codeLabelTexts(records, std::span<Byte>(texts).first(records.size()));
+    if (code(std::span<const Byte>(texts).first(coded)).bytes != file.bytes)
         std::abort();
     // What the engine writes, the reader reads, whenever the format carries every record whole.
     const auto back = wrpdump::readAll(file.bytes, std::span<const Byte>(password + 1, 3));

@@ -438,8 +438,8 @@ TEST(Engine, LabelTextsCodedAheadGiveTheSameFile)
     const Byte header[] = {'H', 'e', 'a', 'd', 0};
     mk::record(w, 37, header);
     const Bytes records = w.take();
-    Bytes texts(records.size());
-    const std::size_t all = codeLabelTexts(records, texts);
+    Bytes texts(records.size() + 8); // the engine reads 8 bytes past the entries
+    const std::size_t all = codeLabelTexts(records, std::span<Byte>(texts).first(records.size()));
     ASSERT_GT(all, 0u);
     const RecordFileCheck check = checkRecordFile(records);
     ASSERT_TRUE(check.ok);
