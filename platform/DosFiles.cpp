@@ -253,6 +253,14 @@ bool readOnlyMode(const std::string& path)
     return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
 }
 
+// The same for a name just resolved: its entry as the look-up saw it, unless that is a link,
+// whose target is looked at.
+bool readOnlyEntry(const HostName& h)
+{
+    if (h.entryMode == 0 || S_ISLNK(h.entryMode)) return readOnlyMode(h.path);
+    return !S_ISDIR(h.entryMode) && (h.entryMode & S_IWUSR) == 0;
+}
+
 Error faultError(const fault::Rule& rule, Error otherwise)
 {
     return rule.value ? static_cast<Error>(*rule.value) : otherwise;
@@ -293,9 +301,12 @@ bool holdMarker(int fd, Marker m)
     return fcntl(fd, F_OFD_SETLK, &fl) == 0 || errno == EBADF;
 }
 
-// Takes the markers of this open and checks those of the others; 32 on a conflict.
-Error share(int fd, std::uint8_t accessByte)
+// Takes the markers of this open and checks those of the others; 32 on a conflict. noneHeld:
+// no other open holds any lock on the file, markers or records, which also answers the new
+// handle's first look at record locks.
+Error share(int fd, std::uint8_t accessByte, bool& noneHeld)
 {
+    noneHeld = false;
     int acc = accessByte & 7;
     int mode = accessByte & 0x70;
     bool reads = acc == 0 || acc == 2;
@@ -305,8 +316,11 @@ Error share(int fd, std::uint8_t accessByte)
     if ((reads && !holdMarker(fd, openRead)) || (writes && !holdMarker(fd, openWrite)) ||
         (denyR && !holdMarker(fd, deniesRead)) || (denyW && !holdMarker(fd, deniesWrite)))
         return err::sharingViolation;
-    // One look at all the markers first: with no other open of the file there is nothing to check.
-    if (!lockedByOthers(fd, markerBase, 4)) return err::none;
+    // One look at the whole file first: with no other open of it there is nothing to check.
+    if (!lockedByOthers(fd, 0, markerBase + 4)) {
+        noneHeld = true;
+        return err::none;
+    }
     if ((reads && othersHold(fd, deniesRead)) || (writes && othersHold(fd, deniesWrite)) ||
         (denyR && othersHold(fd, openRead)) || (denyW && othersHold(fd, openWrite)))
         return err::sharingViolation;
@@ -397,8 +411,9 @@ Result<Handle> openResolved(const HostName& host, char driveLetter, std::uint8_t
         ::close(fd);
         return {0, e};
     }
+    bool noneHeld = false;
     if (shareInstalled() && !S_ISCHR(st.st_mode)) {
-        if (Error e = share(fd, accessByte)) {
+        if (Error e = share(fd, accessByte, noneHeld)) {
             ::close(fd);
             return {0, e};
         }
@@ -410,6 +425,7 @@ Result<Handle> openResolved(const HostName& host, char driveLetter, std::uint8_t
     f.drive = driveLetter;
     f.host = host.path;
     f.channel = channelFor(st);
+    if (f.channel && noneHeld) f.channel->othersLock = Channel::Locks::none;
     const int mode = accessByte & 0x70;
     if (f.channel && shareInstalled() && (mode == access::denyWrite || mode == access::denyAll))
         f.channel->readsAhead = true;
@@ -538,7 +554,7 @@ Result<Handle> open(std::string_view name, std::uint8_t accessByte)
     if (auto* rule = fault::hit(fault::Op::open, h.value.path)) return {0, faultError(*rule, err::accessDenied)};
     if (!h.value.exists) return {0, err::fileNotFound};
     if (h.value.isDirectory) return {0, err::accessDenied};
-    if (acc != 0 && readOnlyMode(h.value.path)) return {0, err::accessDenied};
+    if (acc != 0 && readOnlyEntry(h.value)) return {0, err::accessDenied};
     // The host file is opened for reading too where it can be, so that it can hold the sharing
     // markers; the DOS access byte alone decides what the handle may do.
     if (acc == 0) return openResolved(h.value, p.value.drive, accessByte, O_RDONLY);
@@ -556,7 +572,7 @@ Result<Handle> create(std::string_view name, std::uint8_t attributes)
     auto h = resolve(p.value, true);
     if (!h.ok()) return {0, h.error};
     if (auto* rule = fault::hit(fault::Op::create, h.value.path)) return {0, faultError(*rule, err::accessDenied)};
-    if (h.value.isDirectory || (h.value.exists && readOnlyMode(h.value.path))) return {0, err::accessDenied};
+    if (h.value.isDirectory || (h.value.exists && readOnlyEntry(h.value))) return {0, err::accessDenied};
     h.value.path = newFilePath(h.value);
     beforeChange(h.value.path);
     // Emptied only after the sharing check, so a file that another program holds stays whole.
@@ -794,7 +810,7 @@ Error remove(std::string_view name)
     if (!h.ok()) return h.error;
     if (auto* rule = fault::hit(fault::Op::remove, h.value.path)) return faultError(*rule, err::accessDenied);
     if (!h.value.exists) return err::fileNotFound;
-    if (h.value.isDirectory || readOnlyMode(h.value.path)) return err::accessDenied;
+    if (h.value.isDirectory || readOnlyEntry(h.value)) return err::accessDenied;
     beforeChange(h.value.path);
     if (unlink(h.value.path.c_str()) != 0) return fromErrno(errno);
     afterChange(h.value.path, false);
@@ -833,7 +849,7 @@ Result<std::uint8_t> getAttributes(std::string_view name)
     if (!h.ok()) return {0, h.error};
     if (!h.value.exists) return {0, err::fileNotFound};
     if (h.value.isDirectory) return {attr::directory, err::none};
-    return {static_cast<std::uint8_t>(attr::archive | (readOnlyMode(h.value.path) ? attr::readOnly : 0)), err::none};
+    return {static_cast<std::uint8_t>(attr::archive | (readOnlyEntry(h.value) ? attr::readOnly : 0)), err::none};
 }
 
 Error setAttributes(std::string_view name, std::uint8_t attributes)

@@ -24,7 +24,7 @@ bool CodingThread::start(Code code)
 void CodingThread::run()
 {
     for (;;) {
-        Window w;
+        CodingWindow w;
         {
             std::unique_lock lock(mutex_);
             given_.wait(lock, [this] { return !windows_.empty() || ended_; });
@@ -34,7 +34,7 @@ void CodingThread::run()
             windows_.pop_front();
         }
         if (!stopRequested())
-            code_(w.records, w.offset);
+            code_(w);
         {
             std::lock_guard lock(mutex_);
             coding_ = ++codedCount_;
@@ -43,11 +43,11 @@ void CodingThread::run()
     }
 }
 
-void CodingThread::give(std::span<const Byte> records, std::size_t offset)
+void CodingThread::give(const CodingWindow& window)
 {
     {
         std::lock_guard lock(mutex_);
-        windows_.push_back({records, offset});
+        windows_.push_back(window);
     }
     given_.notify_one();
 }

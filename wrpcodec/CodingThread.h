@@ -29,10 +29,17 @@ struct CodedChunk {
     std::size_t offset = 0; // the record's byte offset in the record file
 };
 
+// One window's work for the thread.
+struct CodingWindow {
+    std::span<const Byte> records; // checked, whole records, back to back
+    std::size_t offset = 0;        // the file offset of the first
+    std::span<const Byte> texts;   // their label texts, coded ahead (codeLabelTexts)
+};
+
 class CodingThread {
   public:
-    // Codes the checked, whole records of one window, the first at file offset `offset`.
-    using Code = std::function<void(std::span<const Byte> records, std::size_t offset)>;
+    // Codes one window.
+    using Code = std::function<void(const CodingWindow& window)>;
 
     CodingThread() = default;
     CodingThread(const CodingThread&) = delete;
@@ -43,7 +50,7 @@ class CodingThread {
     // Starts the thread; false when it could not be made.
     [[nodiscard]] bool start(Code code);
     // The next window (numbered from 0) to code; its bytes must stay until it is coded.
-    void give(std::span<const Byte> records, std::size_t offset);
+    void give(const CodingWindow& window);
     // Waits until the windows up to `window` are coded; the chunks their coding filled, in order.
     [[nodiscard]] std::vector<CodedChunk> codedUpTo(std::size_t window);
     // No more windows: waits until the thread has ended; the chunks left, in order.
@@ -60,10 +67,6 @@ class CodingThread {
     void handOver(Bytes& bytes, std::size_t record, std::size_t offset);
 
   private:
-    struct Window {
-        std::span<const Byte> records;
-        std::size_t offset = 0;
-    };
     void run();
 
     Code code_;
@@ -71,7 +74,7 @@ class CodingThread {
     bool started_ = false;
     std::mutex mutex_;
     std::condition_variable given_, coded_;
-    std::deque<Window> windows_;      // given, not taken yet
+    std::deque<CodingWindow> windows_; // given, not taken yet
     std::size_t codedCount_ = 0;      // windows coded so far
     std::size_t coding_ = 0;          // the window the thread is at (the thread's own)
     bool ended_ = false;              // no more windows

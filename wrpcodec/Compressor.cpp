@@ -57,7 +57,37 @@ std::span<const Byte> textAt(std::span<const Byte> d, std::size_t from)
                                      : static_cast<std::size_t>(static_cast<const Byte*>(end) - rest.data()));
 }
 
+// A label's text: after its prefix character, or from the first byte when that is no prefix.
+std::span<const Byte> labelText(std::span<const Byte> data)
+{
+    return textAt(data, labelPrefixCode(byteAt(data, 5)) == 4 ? 5 : 6);
+}
+
 } // namespace
+
+std::size_t codeLabelTexts(std::span<const Byte> records, std::span<Byte> out)
+{
+    Payload payload;
+    std::size_t filled = 0;
+    for (std::size_t at = 0; records.size() - at >= 4;) {
+        const std::uint16_t type = loadLE16(records.data() + at);
+        const std::size_t length = loadLE16(records.data() + at + 2);
+        if (length > records.size() - at - 4)
+            break;
+        const std::span<const Byte> data = records.subspan(at + 4, length);
+        at += 4 + length;
+        if (type != 15)
+            continue;
+        codeText(labelText(data), payload);
+        const std::size_t bytes = payloadByteCount(payload.bitCount);
+        if (out.size() - filled < 2 + bytes)
+            break;
+        storeLE16(out.data() + filled, static_cast<std::uint16_t>(payload.bitCount));
+        std::memcpy(out.data() + filled + 2, payload.bytes.data(), bytes);
+        filled += 2 + bytes;
+    }
+    return filled;
+}
 
 int WorkPool::take(std::size_t n)
 {
@@ -325,10 +355,26 @@ int CellHistory::stepAnyLength(const HistoryCell& cell, std::uint16_t column, st
 void Compressor::reset(const CompressorOptions& options)
 {
     options_ = options;
+    codedTexts_ = {};
     registers_.reset();
     pool_.reset();
     history_.reset();
     dictionary_.reset();
+}
+
+inline Compressor::CodedText Compressor::takeCodedText()
+{
+    if (codedTexts_.size() < 2)
+        return {};
+    const unsigned bitCount = loadLE16(codedTexts_.data());
+    const std::size_t bytes = payloadByteCount(bitCount);
+    if (bytes > kPayloadCapacity || codedTexts_.size() - 2 < bytes) {
+        codedTexts_ = {};
+        return {};
+    }
+    const CodedText text{codedTexts_.data() + 2, bitCount};
+    codedTexts_ = codedTexts_.subspan(2 + bytes);
+    return text;
 }
 
 void Compressor::writeMatch(int code, std::uint16_t column, FieldGroup& fields)
@@ -374,6 +420,8 @@ template <std::uint16_t Type> inline void Compressor::codeCell(std::span<const B
 
 inline void Compressor::codeLabel(std::span<const Byte> data, OutputWriter& out)
 {
+    // Every label record takes its entry, whether its text is written or not.
+    const CodedText ahead = takeCodedText();
     if (options_.dropEmpty) {
         const std::span<const Byte> text =
             data.size() >= 7 ? data.subspan(6, data.size() - 7) : std::span<const Byte>();
@@ -391,10 +439,13 @@ inline void Compressor::codeLabel(std::span<const Byte> data, OutputWriter& out)
         }
     }
     cellStart(fields, registers_, kLabelCell, at.format, at.column, at.row);
-    const unsigned prefix = labelPrefixCode(byteAt(data, 5));
-    fields.bits(3, prefix);
-    codeText(textAt(data, prefix == 4 ? 5 : 6), payload_);
-    packedText(fields, payload_);
+    fields.bits(3, labelPrefixCode(byteAt(data, 5)));
+    if (ahead.bytes != nullptr) {
+        packedText(fields, ahead.bytes, ahead.bitCount);
+    } else {
+        codeText(labelText(data), payload_);
+        packedText(fields, payload_);
+    }
     fields.flush();
 }
 

@@ -122,6 +122,14 @@ struct CompressorOptions {
     FormulaValues formulaValues = FormulaValues::Full;
 };
 
+// Label texts coded ahead of the records, possibly on another thread (the text coder depends on
+// the text alone): for each label record in order, its payload's bit count (16 bits,
+// little-endian) and the payload's bytes. Writes the entries of the labels among `records`
+// (whole records, head and data, back to back; a record cut short ends them) into `out` and
+// returns how many bytes they take; they stop at the first that does not fit. The entries of
+// any records take no more bytes than the records.
+[[nodiscard]] std::size_t codeLabelTexts(std::span<const Byte> records, std::span<Byte> out);
+
 class Compressor {
   public:
     Compressor() : dictionary_(pool_), history_(pool_) {}
@@ -130,6 +138,11 @@ class Compressor {
     // Codes one record (type and data) into the record stream: one switch over the record
     // kind, each kind's coder and the history step inlined into it.
     void code(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
+    // The label texts of the records to come, coded ahead by codeLabelTexts(): each label
+    // record takes the next entry. Where the entries run out or one is cut short, the labels
+    // from there on are coded here. The 8 bytes after the entries must be readable (payloads
+    // are read in whole words).
+    void useCodedTexts(std::span<const Byte> entries) { codedTexts_ = entries; }
     [[nodiscard]] const FormulaDictionary& dictionary() const { return dictionary_; }
     [[nodiscard]] const CellHistory& history() const { return history_; }
 
@@ -142,6 +155,12 @@ class Compressor {
     void codeNamedRange(std::span<const Byte> data, OutputWriter& out);
     void codeOpaque(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
     void writeMatch(int code, std::uint16_t column, FieldGroup& out);
+    // The next label text coded ahead: its payload bytes (nullptr when there is none) and bits.
+    struct CodedText {
+        const Byte* bytes = nullptr;
+        unsigned bitCount = 0;
+    };
+    [[nodiscard]] CodedText takeCodedText();
 
     WorkPool pool_;
     FormulaDictionary dictionary_;
@@ -149,6 +168,7 @@ class Compressor {
     CoderRegisters registers_;
     CompressorOptions options_;
     Payload payload_;
+    std::span<const Byte> codedTexts_;
 };
 
 } // namespace karsel::wrp

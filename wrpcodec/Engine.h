@@ -38,6 +38,10 @@ class Engine {
     [[nodiscard]] std::span<const Byte> password() const { return {password_.data(), passwordLength_}; }
     [[nodiscard]] const HeaderOptions& options() const { return options_; }
     [[nodiscard]] const Compressor& compressor() const { return compressor_; }
+    // The label texts of the records to come, coded ahead by codeLabelTexts() (a host that has
+    // a thread to spare codes them there), with 8 readable bytes after them; BeginFile forgets
+    // them.
+    void useCodedTexts(std::span<const Byte> entries) { compressor_.useCodedTexts(entries); }
 
   private:
     // putRecord() for a record known to hold its head and its data: a host's record block.

@@ -215,13 +215,20 @@ inline constexpr Byte kPrefixCharacters[4] = {0x5C, 0x27, 0x22, 0x5E};
     return bitCount / 8 + 1;
 }
 
-// B and E in 11 bits, the first B - 1 bytes as a byte string, then E bits of byte B.
+// B and E in 11 bits, the first B - 1 bytes as a byte string, then E bits of byte B; `bytes`
+// holds the payload's B bytes, and the 8 bytes after them must be readable (they are read in
+// whole words).
+template <class Sink>
+[[gnu::always_inline]] inline void packedText(Sink& out, const Byte* bytes, unsigned bitCount)
+{
+    const unsigned count = payloadByteCount(bitCount);
+    const unsigned lastBits = bitCount % 8;
+    out.bits(11, ((count & 0xFF) << 3) | lastBits); // a payload never has 256 bytes
+    out.paddedByteString(bytes, count - 1, lastBits);
+}
 template <class Sink> [[gnu::always_inline]] inline void packedText(Sink& out, const Payload& p)
 {
-    const unsigned count = payloadByteCount(p.bitCount);
-    const unsigned lastBits = p.bitCount % 8;
-    out.bits(11, ((count & 0xFF) << 3) | lastBits); // a payload never has 256 bytes
-    out.paddedByteString(p.bytes.data(), count - 1, lastBits);
+    packedText(out, p.bytes.data(), p.bitCount);
 }
 
 // The 8 little-endian bytes of a number as one word, in one load.

@@ -10,6 +10,7 @@
 #include "wrpcodec/HostFiles.h"
 #include "wrpcodec/RecordFile.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,11 +124,16 @@ void writeChunks(std::vector<CodedChunk> chunks, const dos::StagedOutput& staged
     }
 }
 
-// Reads and checks INPUT window by window, handing each window's records to the coding thread
-// and writing the coded bytes that the windows two back filled; 0, or the exit status of a read
-// error or a bad record (the coding then stops), whose message it gives.
-int feedRecords(const std::string& name, RecordInput& input, CodingThread& coder, const dos::StagedOutput& staged,
-                OutputFailure& failure)
+// Reads and checks INPUT window by window, codes the windows' label texts ahead, hands each
+// window to the coding thread and writes the coded bytes that the windows two back filled; 0,
+// or the exit status of a read error or a bad record (the coding then stops), whose message it
+// gives.
+// A window's label texts coded ahead stay, like its records, until the window is coded: they
+// must outlive the coding thread.
+using LabelTexts = std::array<InputBytes, RecordInput::kKeptWindows>;
+
+int feedRecords(const std::string& name, RecordInput& input, CodingThread& coder, LabelTexts& texts,
+                const dos::StagedOutput& staged, OutputFailure& failure)
 {
     for (std::size_t window = 0;; ++window) {
         if (window >= RecordInput::kKeptWindows - 1)
@@ -138,7 +144,12 @@ int feedRecords(const std::string& name, RecordInput& input, CodingThread& coder
         const RecordRun run = checkRecords(w.bytes, w.offset, w.atEnd);
         if (!run.ok)
             return fail(kExitInput, name + ": byte offset " + std::to_string(run.faultOffset) + ": " + run.fault);
-        coder.give(w.bytes.first(run.whole), w.offset);
+        const std::span<const Byte> records = w.bytes.first(run.whole);
+        InputBytes& t = texts[window % texts.size()];
+        // The entries take no more room than the records, and the engine reads 8 bytes past them.
+        t.resize(records.size() + 8);
+        const std::size_t coded = codeLabelTexts(records, std::span<Byte>(t.data(), records.size()));
+        coder.give({records, w.offset, t.view().first(coded)});
         input.consume(run.whole);
         if (w.atEnd)
             break;
@@ -158,11 +169,12 @@ struct RecordCoding {
     std::size_t problemRecord = 0; // the refused record, or 0
     std::string problem;
 
-    void code(std::span<const Byte> records, std::size_t at)
+    void code(const CodingWindow& w)
     {
-        for (std::size_t i = 0; i < records.size() && !coder.stopRequested();) {
-            offset = at + i;
-            const std::span<const Byte> record = nextRecord(records, i);
+        engine.useCodedTexts(w.texts);
+        for (std::size_t i = 0; i < w.records.size() && !coder.stopRequested();) {
+            offset = w.offset + i;
+            const std::span<const Byte> record = nextRecord(w.records, i);
             if (engine.call(WRP_PUT_RECORD, record.data()) != Signal::Success) {
                 problem = recordFailed(n, offset);
                 problemRecord = n;
@@ -201,15 +213,16 @@ int finishOutput(const std::string& output, Engine& engine, CachedOutput& cache,
 int codeRecords(const Arguments& args, RecordInput& input, Engine& engine, CachedOutput& cache,
                 dos::StagedOutput& staged)
 {
+    LabelTexts texts;
     CodingThread coder;
     RecordCoding coding(engine, coder);
     cache.handFullCachesTo([&](Bytes& full) { coder.handOver(full, coding.n, coding.offset); });
-    if (!coder.start([&](std::span<const Byte> records, std::size_t at) { coding.code(records, at); })) {
+    if (!coder.start([&](const CodingWindow& w) { coding.code(w); })) {
         (void)dos::close(staged.handle());
         return fail(kExitEngine, "cannot start the coding thread");
     }
     OutputFailure failure;
-    if (const int status = feedRecords(args.input, input, coder, staged, failure)) {
+    if (const int status = feedRecords(args.input, input, coder, texts, staged, failure)) {
         // Nothing more is written; the staged output goes, the old OUTPUT stays.
         (void)dos::close(staged.handle());
         return status;

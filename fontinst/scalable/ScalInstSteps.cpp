@@ -153,10 +153,11 @@ int InstallSteps::registerPending()
 int InstallSteps::subsetOne(const TypefaceEntry& e)
 {
     const std::string source = pkg_.locationName(e.skfName);
-    const FileBytes font = readWholeFile(source);
-    if (font.error) return font.error == dos::err::fileNotFound || font.error == dos::err::pathNotFound ? 4 : 5;
+    if (const dos::Error error = sourceFont_.readWhole(source))
+        return error == dos::err::fileNotFound || error == dos::err::pathNotFound ? 4 : 5;
+    const std::span<const Byte> font = sourceFont_.bytes();
     // The subsetter begins with the font's first 1024 bytes: a shorter file cannot be read.
-    if (font.bytes.size() < kSourceReadBytes) return 5;
+    if (font.size() < kSourceReadBytes) return 5;
     // The character-set file is read once for all typefaces.
     if (!charSet_) {
         const FileBytes set = readWholeFile(charSetFile());
@@ -170,7 +171,7 @@ int InstallSteps::subsetOne(const TypefaceEntry& e)
     options.dropPairs = true;
     const dos::Date today = dos::today();
     const FontDate date{today.day, today.month, today.year};
-    SubsetOutcome out = subsetFont(font.bytes, cs.set, options, date);
+    SubsetOutcome out = subsetFont(font, cs.set, options, date);
     if (out.result != kSubsetOk) return subsetError(out.result);
     // The header is completed before the font is written, so that a re-install replaces the
     // old font only with a finished one: any failure leaves the old font whole.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fontinst/scalable/TypefacePackage.h"
+#include "fontinst/shared/CatalogueFile.h"
 #include "fontinst/shared/CharSetFile.h"
 #include "fontinst/shared/FileStem.h"
 #include "fontinst/shared/InstallerList.h"
@@ -54,6 +55,7 @@ private:
     StepUi& ui_;
     bool international_ = false;
     std::optional<fontinst::CharSetResult> charSet_;  // read at the first subset
+    fontinst::FileBuffer sourceFont_;  // the source font being subset, one typeface after another
 };
 
 }  // namespace karsel::scalable

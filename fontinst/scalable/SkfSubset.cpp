@@ -152,9 +152,9 @@ class SubsetRun {
                                      std::uint16_t pairsWritten) const;
     [[nodiscard]] std::size_t privateAt(std::size_t field) const { return layout_.headerSize + field; }
 
-    template <typename T> [[nodiscard]] bool take(std::span<T>& block, std::size_t count)
+    template <typename T> [[nodiscard]] bool take(std::span<T>& block, std::size_t count, T initial = T{})
     {
-        block = chain_.take<T>(count);
+        block = chain_.take<T>(count, initial);
         return count == 0 || !block.empty();
     }
 
@@ -238,7 +238,7 @@ int SubsetRun::readSourceDirectory()
         return kSubsetSourceBad;
     plan_.sourceChars = n;
     if (!take(plan_.sourceOffset, n + 1) || !take(plan_.sourceId, n) ||
-        !take(plan_.sourceIndexOfId, kIdentifiers) || !take(plan_.sourceState, n) || !take(plan_.pending, n))
+        !take(plan_.sourceIndexOfId, kIdentifiers, kNone) || !take(plan_.sourceState, n) || !take(plan_.pending, n))
         return kSubsetNoMemory;
     std::uint32_t previous = layout_.charStart;
     for (std::size_t k = 0; k <= n; ++k) {
@@ -247,7 +247,6 @@ int SubsetRun::readSourceDirectory()
             return kSubsetSourceBad;
         plan_.sourceOffset[k] = previous = at;
     }
-    std::fill(plan_.sourceIndexOfId.begin(), plan_.sourceIndexOfId.end(), kNone);
     for (std::size_t k = 0; k < n; ++k) {
         if (plan_.sourceOffset[k] == plan_.sourceOffset[k + 1])
             continue;
@@ -267,9 +266,8 @@ int SubsetRun::buildSubsetDirectory()
 {
     lastCode_ = set_.firstCode + static_cast<std::int32_t>(set_.ids.size()) - 1;
     const std::size_t capacity = static_cast<std::size_t>(lastCode_) + 1 + plan_.sourceChars;
-    if (!take(plan_.subsetId, capacity) || !take(plan_.subsetIndexOfId, kIdentifiers))
+    if (!take(plan_.subsetId, capacity) || !take(plan_.subsetIndexOfId, kIdentifiers, kNone))
         return kSubsetNoMemory;
-    std::fill(plan_.subsetIndexOfId.begin(), plan_.subsetIndexOfId.end(), kNone);
     for (std::size_t i = 0; i < set_.ids.size(); ++i) {
         const std::int32_t id = set_.ids[i] < 0 ? kNone : set_.ids[i];
         const std::size_t index = static_cast<std::size_t>(set_.firstCode) + i;

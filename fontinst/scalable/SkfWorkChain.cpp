@@ -16,9 +16,7 @@ void* WorkChain::grab(std::size_t bytes)
     head_ = h;
     held_ += bytes;
     ++blocks_;
-    unsigned char* payload = raw + kHeaderBytes;
-    std::memset(payload, 0, bytes);
-    return payload;
+    return raw + kHeaderBytes;
 }
 
 void WorkChain::drop(void* payload)

@@ -2,6 +2,7 @@
 // released as a whole when the run ends, on success and on failure alike.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -19,9 +20,9 @@ class WorkChain {
     WorkChain(const WorkChain&) = delete;
     WorkChain& operator=(const WorkChain&) = delete;
 
-    // A zeroed block of `count` values, or an empty span when memory runs out. A count of 0
-    // gives an empty span and is not a failure.
-    template <typename T> [[nodiscard]] std::span<T> take(std::size_t count)
+    // A block of `count` values, each `initial` (zero unless given), or an empty span when memory
+    // runs out. A count of 0 gives an empty span and is not a failure.
+    template <typename T> [[nodiscard]] std::span<T> take(std::size_t count, T initial = T{})
     {
         static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
         static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
@@ -32,7 +33,9 @@ class WorkChain {
         void* p = grab(count * sizeof(T));
         if (!p)
             return {};
-        return {std::launder(static_cast<T*>(p)), count};
+        const std::span<T> block{std::launder(static_cast<T*>(p)), count};
+        std::fill(block.begin(), block.end(), initial);
+        return block;
     }
 
     // Gives one block back before the chain ends.

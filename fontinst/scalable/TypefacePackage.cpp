@@ -19,7 +19,10 @@ namespace {
 using fontinst::isPlainFileName;
 using fontinst::readWholeFile;
 
-constexpr std::size_t kCopyBlock = 4096;
+// Package files are copied in blocks as large as a DOS handle's own buffers, so that each block
+// goes to the host in one transfer instead of being gathered in the handles' read-ahead and
+// write buffers first.
+constexpr std::size_t kCopyBlock = 64 * 1024;
 constexpr int kMaxDisk = 255;
 
 bool exists(std::string_view name) { return dos::getAttributes(name).ok(); }
@@ -36,9 +39,9 @@ char driveOf(std::string_view name)
 struct TextCopy {
     bool ended = false;
     Byte last = 0;
-    Bytes convert(std::span<const Byte> in)
+    void convert(std::span<const Byte> in, Bytes& out)
     {
-        Bytes out;
+        out.clear();
         for (const Byte b : in) {
             if (ended || b == fontinst::kCtrlZ) {
                 ended = true;
@@ -48,25 +51,32 @@ struct TextCopy {
             out.push_back(b);
             last = b;
         }
-        return out;
     }
 };
 
-// Copies in blocks: 0, 12 (read), 18 (write).
-int copyBlocks(dos::Handle from, dos::Handle to, bool text)
+// Copies the source's length bytes (its length when the copy began: nobody may write it
+// meanwhile) in blocks and stops there, without asking for more; a read that comes up short
+// is followed by the next, and a source that ends sooner ends the copy. 0, 12 (read), 18
+// (write). written: the bytes written to the target.
+int copyBlocks(dos::Handle from, dos::Handle to, bool text, std::uint64_t length, CopyBuffers& buffers,
+               std::uint64_t& written)
 {
-    std::array<Byte, kCopyBlock> block{};
+    const std::span<Byte> block = buffers.block.room(kCopyBlock);
     TextCopy conv;
-    for (;;) {
+    for (std::uint64_t done = 0; done < length && !conv.ended;) {
         const auto r = dos::read(from, block);
         if (!r.ok()) return kCannotReadSource;
-        if (r.value == 0 || conv.ended) return kOk;
-        const std::span<const Byte> got(block.data(), r.value);
-        const Bytes converted = text ? conv.convert(got) : Bytes();
-        const std::span<const Byte> out = text ? std::span<const Byte>(converted) : got;
-        if (out.empty()) continue;
-        if (dos::writeFully(to, out) != dos::err::none) return kCannotWrite;
+        if (r.value == 0) return kOk;
+        done += r.value;
+        std::span<const Byte> out = block.first(r.value);
+        if (text) {
+            conv.convert(out, buffers.text);
+            out = buffers.text;
+        }
+        if (!out.empty() && dos::writeFully(to, out) != dos::err::none) return kCannotWrite;
+        written += out.size();
     }
+    return kOk;
 }
 
 }  // namespace
@@ -168,7 +178,7 @@ bool TypefacePackage::diskNeeded(int disk) const
                        [&](const TypefaceEntry& e) { return e.tdfDisk == disk || e.skfDisk == disk; });
 }
 
-int TypefacePackage::copyFile(const TypefaceEntry& e, bool sourceFont, bool overwriteConfirmed) const
+int TypefacePackage::copyFile(const TypefaceEntry& e, bool sourceFont, bool overwriteConfirmed, DriveRoom& room)
 {
     const std::string& file = sourceFont ? e.skfName : e.tdfName;
     const auto in = dos::open(sourceName(file), dos::access::read | dos::access::denyWrite);
@@ -184,29 +194,48 @@ int TypefacePackage::copyFile(const TypefaceEntry& e, bool sourceFont, bool over
                                                               : dos::stageOutput(targetName);
     if (!out.ok()) return kCannotWrite;
     fontinst::ScopedHandle target(out.value.handle());
-    const auto space = dos::diskSpace(driveOf(location_));
-    int s = (!space.ok() || space.value.freeBytes() <= length.value) ? kNoSpace
-                                                                     : copyBlocks(source.get(), target.get(), !sourceFont);
+    std::uint64_t written = 0;
+    int s = room.enoughFor(driveOf(location_), length.value) ? copyBlocks(source.get(), target.get(), !sourceFont, length.value, buffers_, written)
+                                                             : kNoSpace;
     if (target.close() && s == kOk) s = kCannotClose;
     if (source.close() && s == kOk) s = kCannotClose;
     // The copies are working files, removed again once the typeface is subset: they are not
     // written through to the disk, only put in place whole.
     if (s == kOk && out.value.commit(dos::StagedOutput::Sync::none)) s = kCannotClose;
-    if (s == kOk) return kOk;
+    if (s == kOk) {
+        room.take(written);
+        return kOk;
+    }
     // The description copied before the font goes with it.
     if (sourceFont) (void)dos::remove(locationName(e.tdfName));
     return s;
 }
 
+bool TypefacePackage::DriveRoom::enoughFor(char drive, std::uint64_t length)
+{
+    if (!free) {
+        const auto space = dos::diskSpace(drive);
+        if (!space.ok()) return false;
+        free = space.value.freeBytes();
+    }
+    return *free > length;
+}
+
+void TypefacePackage::DriveRoom::take(std::uint64_t bytes)
+{
+    if (free) *free -= std::min(*free, bytes);
+}
+
 int TypefacePackage::copyDisk(int disk, bool overwriteConfirmed)
 {
     if (const int s = identifyDisk(disk)) return s;
+    DriveRoom room;
     for (const TypefaceEntry& e : entries_) {
         if ((e.status != kSelected && e.status != kPending) || e.typefaceError) continue;
         if (e.tdfDisk == disk)
-            if (const int s = copyFile(e, false, overwriteConfirmed)) return s;
+            if (const int s = copyFile(e, false, overwriteConfirmed, room)) return s;
         if (e.skfDisk == disk)
-            if (const int s = copyFile(e, true, overwriteConfirmed)) return s;
+            if (const int s = copyFile(e, true, overwriteConfirmed, room)) return s;
     }
     return kOk;
 }

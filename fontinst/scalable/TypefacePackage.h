@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fontinst/scalable/TfpConfig.h"
+#include "fontinst/shared/CatalogueFile.h"
 #include "fontinst/shared/FontCatalogue.h"
 
 namespace karsel::scalable {
@@ -31,6 +32,13 @@ struct TypefaceEntry {
     int typefaceError = 0;  // set when the typeface failed
     fontinst::CatalogueRecord record;
     std::string subsetName;  // the subset font's file name with extension, once known
+};
+
+// The memory of the package copies: the block read and written, and a text file's block with
+// its line ends made CR LF.
+struct CopyBuffers {
+    fontinst::FileBuffer block;
+    Bytes text;
 };
 
 class TypefacePackage {
@@ -75,8 +83,17 @@ private:
     [[nodiscard]] int identify(int disk, std::optional<TfpConfig>& inDrive) const;
     [[nodiscard]] int readTable(const TfpConfig& table);
     [[nodiscard]] int readDescription(TypefaceEntry& e) const;
-    [[nodiscard]] int copyFile(const TypefaceEntry& e, bool sourceFont, bool overwriteConfirmed) const;
+    // The free space of the location's drive while one disk is copied: asked of DOS at the first
+    // file, then lowered by the bytes of every file copied since, which stay on that drive.
+    struct DriveRoom {
+        std::optional<std::uint64_t> free;
+        // True when the drive has more room than length (false when it cannot be asked).
+        [[nodiscard]] bool enoughFor(char drive, std::uint64_t length);
+        void take(std::uint64_t bytes);
+    };
+    [[nodiscard]] int copyFile(const TypefaceEntry& e, bool sourceFont, bool overwriteConfirmed, DriveRoom& room);
 
+    CopyBuffers buffers_;  // kept from one copied file to the next
     std::string prefix_;  // "A:\" or "dir\"
     std::string location_;
     std::vector<TypefaceEntry> entries_;

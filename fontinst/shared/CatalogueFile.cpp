@@ -6,17 +6,39 @@
 namespace karsel::fontinst {
 namespace {
 
-dos::Error readAll(dos::Handle h, std::size_t maxSize, Bytes& out)
+// Reads the whole open file into the span that room(length) gives; got: the bytes read.
+template <class Room>
+dos::Error readAll(dos::Handle h, std::size_t maxSize, Room room, std::size_t& got)
 {
+    got = 0;
     const auto end = dos::seek(h, 0, dos::SeekFrom::end);
     if (!end.ok()) return end.error;
     if (end.value > maxSize) return 8;  // not enough memory
     if (const auto start = dos::seek(h, 0, dos::SeekFrom::start); !start.ok()) return start.error;
-    out.resize(end.value);
-    const auto got = dos::readFully(h, out);
-    if (!got.ok()) return got.error;
-    out.resize(got.value);
-    return dos::err::none;
+    const auto read = dos::readFully(h, room(end.value));
+    got = read.value;
+    return read.error;
+}
+
+dos::Error readAll(dos::Handle h, std::size_t maxSize, Bytes& out)
+{
+    std::size_t got = 0;
+    const dos::Error e = readAll(
+        h, maxSize,
+        [&out](std::size_t n) {
+            out.resize(n);
+            return std::span<Byte>(out);
+        },
+        got);
+    out.resize(e ? 0 : got);
+    return e;
+}
+
+// Opens a file for a whole read, as the installers read their inputs: others may read it too,
+// nobody may write it meanwhile.
+dos::Result<dos::Handle> openForRead(std::string_view dosName)
+{
+    return dos::open(dosName, dos::access::read | dos::access::denyWrite);
 }
 
 // The steps of a rewrite after the staged file exists: the two parts written, then committed in
@@ -41,7 +63,7 @@ RewriteOutcome finishRewrite(dos::StagedOutput& out, std::span<const Byte> first
 FileBytes readWholeFile(std::string_view dosName, std::size_t maxSize)
 {
     FileBytes f;
-    const auto h = dos::open(dosName, dos::access::read | dos::access::denyWrite);
+    const auto h = openForRead(dosName);
     if (!h.ok()) {
         f.error = h.error;
         return f;
@@ -49,6 +71,28 @@ FileBytes readWholeFile(std::string_view dosName, std::size_t maxSize)
     ScopedHandle file(h.value);
     f.error = readAll(file.get(), maxSize, f.bytes);
     return f;
+}
+
+std::span<Byte> FileBuffer::room(std::size_t n)
+{
+    if (n > capacity_) {
+        data_.reset();  // the old memory goes before the new is taken
+        data_ = std::make_unique_for_overwrite<Byte[]>(n);
+        capacity_ = n;
+    }
+    return {data_.get(), n};
+}
+
+dos::Error FileBuffer::readWhole(std::string_view dosName, std::size_t maxSize)
+{
+    size_ = 0;
+    const auto h = openForRead(dosName);
+    if (!h.ok()) return h.error;
+    ScopedHandle file(h.value);
+    std::size_t got = 0;
+    const dos::Error e = readAll(file.get(), maxSize, [this](std::size_t n) { return room(n); }, got);
+    size_ = e ? 0 : got;
+    return e;
 }
 
 std::string siblingName(std::string_view dosPath, std::string_view name)
@@ -72,7 +116,7 @@ CatalogueStatus updateCatalogue(std::string_view catalogue, const CatalogueRecor
 
 CatalogueStatus updateCatalogue(std::string_view catalogue, std::span<const CatalogueRecord> records, InsertRule rule)
 {
-    const auto in = dos::open(catalogue, dos::access::read | dos::access::denyWrite);
+    const auto in = openForRead(catalogue);
     if (!in.ok()) return CatalogueStatus::cannotOpen;
     ScopedHandle source(in.value);
     auto out = dos::stageOutput(catalogue);

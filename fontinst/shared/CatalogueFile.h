@@ -3,6 +3,7 @@
 // put in its place in one step, so the old file stays as it was after any failure.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,12 +38,34 @@ private:
     bool open_ = true;
 };
 
+// The largest file that is read whole.
+inline constexpr std::size_t kWholeFileMax = std::size_t{16} << 20;
+
 struct FileBytes {
     dos::Error error = dos::err::none;  // of the open or a read
     Bytes bytes;
 };
 // The whole file; files larger than maxSize are not read (error 8, not enough memory).
-[[nodiscard]] FileBytes readWholeFile(std::string_view dosName, std::size_t maxSize = std::size_t{16} << 20);
+[[nodiscard]] FileBytes readWholeFile(std::string_view dosName, std::size_t maxSize = kWholeFileMax);
+
+// Memory that a step fills file after file (the source font of each typeface, the blocks of
+// the package copies). It is kept from one file to the next and handed out without being
+// cleared, since a read fills it at once: a run of many typefaces neither zero-fills its
+// buffers nor gives them back to the system and faults them in again for every typeface.
+class FileBuffer {
+public:
+    // Room for n bytes, their content left as it is; valid until the buffer is used again.
+    [[nodiscard]] std::span<Byte> room(std::size_t n);
+    // Reads the whole file into the buffer, as readWholeFile does (same errors). bytes() then
+    // holds it until the buffer is used again.
+    [[nodiscard]] dos::Error readWhole(std::string_view dosName, std::size_t maxSize = kWholeFileMax);
+    [[nodiscard]] std::span<const Byte> bytes() const { return {data_.get(), size_}; }
+
+private:
+    std::unique_ptr<Byte[]> data_;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;  // of the last whole file read
+};
 
 // The name `name` in the folder of dosPath (after its last `\`, `/` or drive colon).
 [[nodiscard]] std::string siblingName(std::string_view dosPath, std::string_view name);

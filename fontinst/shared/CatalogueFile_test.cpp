@@ -191,5 +191,32 @@ TEST_F(CatalogueFileTest, ListFileAppends)
     EXPECT_EQ(names(), only);
 }
 
+// One buffer read file after file: each read gives that file's bytes alone, whether the buffer
+// grows for it or holds more from an earlier, longer file; a failed read gives nothing.
+TEST_F(CatalogueFileTest, KeptBufferReadsEachFileWhole)
+{
+    auto pattern = [](std::size_t n, Byte seed) {
+        Bytes b(n);
+        for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<Byte>(seed + i * 7);
+        return b;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } files[] = {{"MID.BIN", pattern(3000, 1)}, {"SHORT.BIN", pattern(10, 2)}, {"EMPTY.BIN", {}},
+                 {"LONG.BIN", pattern(200000, 3)}, {"MID2.BIN", pattern(3000, 4)}};
+    FileBuffer buffer;
+    for (const auto& f : files) {
+        put(f.name, f.bytes);
+        ASSERT_EQ(buffer.readWhole(path(f.name)), dos::err::none) << f.name;
+        const auto got = buffer.bytes();
+        EXPECT_EQ(Bytes(got.begin(), got.end()), f.bytes) << f.name;
+    }
+    EXPECT_EQ(buffer.readWhole(path("NONE.BIN")), dos::err::fileNotFound);
+    EXPECT_TRUE(buffer.bytes().empty());
+    EXPECT_EQ(buffer.readWhole(path("LONG.BIN"), 1000), 8) << "over the size limit";
+    EXPECT_TRUE(buffer.bytes().empty());
+}
+
 }  // namespace
 }  // namespace karsel::fontinst

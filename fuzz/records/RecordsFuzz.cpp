@@ -1,5 +1,6 @@
 // Fuzz target: record files as wrpsave reads them (whole and in pieces), and the engine coding
-// whatever the check lets through (into a file in memory), read back by the worksheet reader.
+// whatever the check lets through (into a file in memory), read back by the worksheet reader;
+// with the label texts coded ahead, as wrpsave codes them, the file must be the same.
 // The first byte chooses the settings and the piece size.
 #include "tools/wrpdump/Listing.h"
 #include "wrpcodec/Engine.h"
@@ -48,19 +49,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkInPieces(records, 1 + settings % 61, check);
     if (!check.ok)
         return 0;
-    testing::MemoryFile file;
-    const WrpDosServices services = file.services();
-    auto engine = std::make_unique<Engine>(&services);
     static const Byte password[] = {3, 'k', 'e', 'y'};
     const WrpBeginBlock block{
         1, static_cast<std::uint16_t>(settings & 1),        static_cast<std::uint16_t>((settings >> 1) & 3),
         0, static_cast<std::uint16_t>((settings >> 3) & 1), password};
-    if (engine->beginFile(block) != Signal::Success)
-        std::abort();
-    for (std::size_t i = 0; i < check.count(); ++i)
-        if (engine->putRecord(check.record(i)) != Signal::Success)
+    const auto code = [&](std::span<const Byte> texts) {
+        testing::MemoryFile out;
+        const WrpDosServices services = out.services();
+        auto engine = std::make_unique<Engine>(&services);
+        if (engine->beginFile(block) != Signal::Success)
             std::abort();
-    if (engine->endFile() != Signal::Success)
+        engine->useCodedTexts(texts);
+        for (std::size_t i = 0; i < check.count(); ++i)
+            if (engine->putRecord(check.record(i)) != Signal::Success)
+                std::abort();
+        if (engine->endFile() != Signal::Success)
+            std::abort();
+        return out;
+    };
+    const testing::MemoryFile file = code({});
+    Bytes texts(records.size() + 8); // the engine reads 8 bytes past the entries
+    const std::size_t coded = codeLabelTexts(records, std::span<Byte>(texts).first(records.size()));
+    if (code(std::span<const Byte>(texts).first(coded)).bytes != file.bytes)
         std::abort();
     // What the engine writes, the reader reads, whenever the format carries every record whole.
     const auto back = wrpdump::readAll(file.bytes, std::span<const Byte>(password + 1, 3));

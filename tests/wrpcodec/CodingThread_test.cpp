@@ -19,9 +19,10 @@ struct Fixture {
 
     void start()
     {
-        ASSERT_TRUE(coder.start([this](std::span<const Byte> records, std::size_t offset) {
+        ASSERT_TRUE(coder.start([this](const CodingWindow& w) {
+            const std::size_t offset = w.offset;
             coded.push_back(offset);
-            for (Byte i = 0; i < records[0]; ++i) {
+            for (Byte i = 0; i < w.records[0]; ++i) {
                 Bytes chunk(3, static_cast<Byte>(offset * 10 + i));
                 coder.handOver(chunk, offset, i);
                 EXPECT_TRUE(chunk.empty());
@@ -44,7 +45,7 @@ TEST(CodingThread, ChunksComeBackWithTheWindowsThatFilledThem)
         }
     };
     for (std::size_t w = 0; w < f.windows.size(); ++w) {
-        f.coder.give(std::span<const Byte>(&f.windows[w], 1), w);
+        f.coder.give({std::span<const Byte>(&f.windows[w], 1), w, {}});
         if (w >= 2) {
             std::vector<CodedChunk> done = f.coder.codedUpTo(w - 2);
             for (const CodedChunk& c : done)
@@ -61,11 +62,11 @@ TEST(CodingThread, AStopLeavesTheLaterWindowsUncoded)
 {
     Fixture f;
     f.start();
-    f.coder.give(std::span<const Byte>(&f.windows[0], 1), 0);
+    f.coder.give({std::span<const Byte>(&f.windows[0], 1), 0, {}});
     EXPECT_EQ(f.coder.codedUpTo(0).size(), 1u);
     f.coder.requestStop();
     for (std::size_t w = 1; w < f.windows.size(); ++w)
-        f.coder.give(std::span<const Byte>(&f.windows[w], 1), w);
+        f.coder.give({std::span<const Byte>(&f.windows[w], 1), w, {}});
     EXPECT_TRUE(f.coder.finish().empty());
     EXPECT_EQ(f.coded, (std::vector<std::size_t>{0}));
 }

@@ -421,3 +421,38 @@ TEST(Engine, InlineFormulasRepeatedFromEarlierInALargeFileRoundTrip)
         EXPECT_EQ(wrpdump::toRecordFile(decoded.records), records);
     }
 }
+
+// Label texts coded ahead (as wrpsave codes them on its reading thread) give the bytes the
+// engine makes when it codes them itself, also when the entries run out or one is cut short
+// part of the way, and with blank labels left out (they take their entry too).
+TEST(Engine, LabelTextsCodedAheadGiveTheSameFile)
+{
+    ByteWriter w;
+    mk::labelCell(w, 0xFF, 0, 0, "'   ");
+    for (std::uint16_t row = 0; row < 40; ++row) {
+        mk::labelCell(w, 0xFF, 1, row, "'Total " + std::to_string(row % 7));
+        mk::labelCell(w, 0x71, 2, row, "\"MIXED case Words and more " + std::string(row, 'x'));
+        mk::numberCell(w, 0xFF, 3, row, row * 1.5);
+        mk::labelCell(w, 0xFF, 4, row, "^" + std::string(300 + row, static_cast<char>('a' + row % 26)));
+    }
+    const Byte header[] = {'H', 'e', 'a', 'd', 0};
+    mk::record(w, 37, header);
+    const Bytes records = w.take();
+    Bytes texts(records.size() + 8); // the engine reads 8 bytes past the entries
+    const std::size_t all = codeLabelTexts(records, std::span<Byte>(texts).first(records.size()));
+    ASSERT_GT(all, 0u);
+    const RecordFileCheck check = checkRecordFile(records);
+    ASSERT_TRUE(check.ok);
+    for (const Settings& s : {Settings{}, Settings{1, 0, true, "pw"}}) {
+        const Bytes alone = compress(records, s);
+        for (const std::size_t given : {all, all / 2, std::size_t{0}}) {
+            EngineRun run;
+            ASSERT_EQ(run.begin(s), Signal::Success);
+            run.engine->useCodedTexts(std::span<const Byte>(texts).first(given));
+            for (std::size_t i = 0; i < check.count(); ++i)
+                ASSERT_EQ(run.engine->call(WRP_PUT_RECORD, check.record(i).data()), Signal::Success);
+            ASSERT_EQ(run.end(), Signal::Success);
+            EXPECT_EQ(run.file.bytes, alone) << given << " of " << all << " bytes of texts";
+        }
+    }
+}
