@@ -377,7 +377,7 @@ inline Compressor::CodedText Compressor::takeCodedText()
     return text;
 }
 
-void Compressor::writeMatch(int code, std::uint16_t column, FieldGroup& fields)
+inline void Compressor::writeMatch(int code, std::uint16_t column, FieldGroup& fields)
 {
     recordCode(fields, static_cast<unsigned>(code));
     if (code == kSameAsAboveAt)

@@ -154,7 +154,7 @@ class Compressor {
     void codeTextRecord(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
     void codeNamedRange(std::span<const Byte> data, OutputWriter& out);
     void codeOpaque(std::uint16_t type, std::span<const Byte> data, OutputWriter& out);
-    void writeMatch(int code, std::uint16_t column, FieldGroup& out);
+    [[gnu::always_inline]] void writeMatch(int code, std::uint16_t column, FieldGroup& out);
     // The next label text coded ahead: its payload bytes (nullptr when there is none) and bits.
     struct CodedText {
         const Byte* bytes = nullptr;
