@@ -101,7 +101,6 @@ void OutputWriter::reset(const DosTarget& target, std::span<const Byte> password
     fill_ = 0;
     codedFrom_ = 0;
     acc_ = 0;
-    loose_ = 0;
     p_ = 0;
     ok_ = true;
 }
@@ -158,7 +157,7 @@ void OutputWriter::shiftedBytes(std::span<const Byte> bytes)
     // Eight bytes at a time: the loose bits, then the first 64 - k bits of the eight; their
     // last k bits are the loose bits after them. The register's bits above the loose ones are
     // of no account (the next store drops them).
-    const unsigned k = loose_;
+    const unsigned k = p_ % 8; // the loose bits
     const Byte* in = bytes.data();
     std::size_t left = bytes.size();
     std::uint64_t last = acc_;
@@ -194,7 +193,7 @@ void OutputWriter::byteString(std::span<const Byte> bytes)
         return;
     }
     const unsigned p = p_;
-    if (loose_ == 0)
+    if (p % 8 == 0)
         codedBytes(bytes); // byte-aligned: the bytes go into the buffer as they are
     else
         shiftedBytes(bytes);

@@ -128,13 +128,13 @@ class OutputWriter {
     [[gnu::always_inline]] void bits(unsigned n, std::uint64_t value)
     {
         acc_ = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
-        loose_ += n;
+        // The loose bits are the last P mod 8.
+        const unsigned loose = (p_ & 7) + n;
         p_ = (p_ + n) & 15;
         // Left-aligned, the register's bits above the loose ones (older bits, already in the
         // buffer) fall off; the two-step shift keeps the count below 64 when nothing is loose.
-        storeBE64(buffer_.data() + fill_, (acc_ << 1) << (63 - loose_));
-        fill_ += loose_ / 8;
-        loose_ %= 8;
+        storeBE64(buffer_.data() + fill_, (acc_ << 1) << (63 - loose));
+        fill_ += loose / 8;
         if (fill_ >= kOutputBufferSize)
             spill();
     }
@@ -155,6 +155,14 @@ class OutputWriter {
         const auto rest = static_cast<unsigned>(total - at); // 0 to 55; bits() keeps the low ones
         bits(rest, (loadBE64(bytes + at / 8) >> 1) >> (63 - rest));
         p_ = (p + lastBits) & 15;
+    }
+    // byteString() of 8 bytes, given as one word (the first byte highest), in two writes.
+    [[gnu::always_inline]] void eightBytes(std::uint64_t bytes)
+    {
+        const unsigned p = p_ % 8;
+        bits(32, bytes >> 32);
+        bits(32, bytes & 0xFFFFFFFFu);
+        p_ = p;
     }
     void flushBits();
     void syncPoint();
@@ -195,8 +203,7 @@ class OutputWriter {
     std::array<Byte, kOutputBufferSize + kSlack> buffer_{};
     std::size_t fill_ = 0;      // bytes in the buffer
     std::size_t codedFrom_ = 0; // the coded bytes from here to fill_ are not enciphered yet
-    std::uint64_t acc_ = 0;     // the low `loose_` bits are the bits that do not make a byte yet
-    unsigned loose_ = 0;        // 0 to 7: always P mod 8
+    std::uint64_t acc_ = 0;     // the low P mod 8 bits are the bits that do not make a byte yet
     unsigned p_ = 0;            // P, the 16-bit accumulator's count (0 to 15)
     bool ok_ = true;
 };

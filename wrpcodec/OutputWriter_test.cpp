@@ -339,6 +339,21 @@ TEST(OutputWriter, MixedWritesGiveTheModelsStreamAndCipher)
                 model.bits(lastBits, b[count] >> (8 - lastBits));
                 break;
             }
+            case 7: { // a formula value's 8 bytes as one word, after 0 to 15 bits
+                const unsigned n = next(16);
+                const std::uint32_t v = next(1u << 16) & ((1u << n) - 1);
+                f.out.bits(n, v);
+                model.bits(n, v);
+                Bytes b(8);
+                std::uint64_t w = 0;
+                for (Byte& c : b) {
+                    c = static_cast<Byte>(next(256));
+                    w = (w << 8) | c;
+                }
+                f.out.eightBytes(w);
+                model.byteString(b);
+                break;
+            }
             default: {
                 const unsigned n = next(57);
                 const std::uint64_t v =

@@ -76,6 +76,11 @@ class FieldGroup {
         flush();
         out_.paddedByteString(bytes, count, lastBits);
     }
+    [[gnu::always_inline]] void eightBytes(std::uint64_t bytes)
+    {
+        flush();
+        out_.eightBytes(bytes);
+    }
     [[gnu::always_inline]] void flush()
     {
         if (length_ != 0)
@@ -291,7 +296,7 @@ template <class Sink>
         out.bits(32, shortFormulaValue(value));
         return;
     case FormulaValues::Full:
-        out.byteString(value);
+        out.eightBytes(loadBE64(value.data()));
         return;
     }
 }
