@@ -302,15 +302,18 @@ template <std::size_t Length> inline void CellHistory::store(const HistoryCell& 
     assert(neededOffset_ == kNone || !overlapsLiveEntry(column, need));
     if (neededOffset_ == kNone && overlapsLiveEntry(column, need))
         return;
-    Byte* e = pool_.at(ring_ + freeOffset_);
+    // The history's own state is updated before the entry's bytes are stored: a byte store may
+    // alias anything, so the state would be read again after it.
+    const std::uint16_t at = freeOffset_;
+    columnIndex_[column] = at;
+    indexEnd_ = std::max<unsigned>(indexEnd_, column + 1u);
+    freeOffset_ = static_cast<std::uint16_t>(at + need);
+    Byte* e = pool_.at(ring_ + at);
     e[0] = cell.type;
     e[1] = cell.format;
     e[2] = cell.inlineFlag;
     storeLE16(e + 3, static_cast<std::uint16_t>(length));
     std::memcpy(e + 5, cell.value.data(), length);
-    columnIndex_[column] = freeOffset_;
-    indexEnd_ = std::max<unsigned>(indexEnd_, column + 1u);
-    freeOffset_ = static_cast<std::uint16_t>(freeOffset_ + need);
 }
 
 // The ring mend: whether an entry of `need` bytes at the free offset would share a byte with

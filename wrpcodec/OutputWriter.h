@@ -127,15 +127,19 @@ class OutputWriter {
     // Appends the n (0 to 56) low bits of value, highest first.
     [[gnu::always_inline]] void bits(unsigned n, std::uint64_t value)
     {
-        acc_ = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
+        const std::uint64_t acc = (acc_ << n) | (value & ((std::uint64_t{1} << n) - 1));
         // The loose bits are the last P mod 8.
         const unsigned loose = (p_ & 7) + n;
+        const std::size_t at = fill_, fill = at + loose / 8;
+        // The state is written before the buffer: a byte store may alias anything, so the
+        // state would be read again after it.
+        acc_ = acc;
         p_ = (p_ + n) & 15;
+        fill_ = fill;
         // Left-aligned, the register's bits above the loose ones (older bits, already in the
         // buffer) fall off; the two-step shift keeps the count below 64 when nothing is loose.
-        storeBE64(buffer_.data() + fill_, (acc_ << 1) << (63 - loose));
-        fill_ += loose / 8;
-        if (fill_ >= kOutputBufferSize)
+        storeBE64(buffer_.data() + at, (acc << 1) << (63 - loose));
+        if (fill >= kOutputBufferSize)
             spill();
     }
     // Appends bytes as bits; from two bytes on, leaves only (P mod 8) bits pending. No bytes
