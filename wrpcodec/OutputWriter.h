@@ -142,6 +142,8 @@ class OutputWriter {
         if (fill >= kOutputBufferSize)
             spill();
     }
+    // bits() for the last field of a record (the name a field group gives it).
+    [[gnu::always_inline]] void lastBits(unsigned n, std::uint64_t value) { bits(n, value); }
     // Appends bytes as bits; from two bytes on, leaves only (P mod 8) bits pending. No bytes
     // write nothing and leave P as it was.
     void byteString(std::span<const Byte> bytes);

@@ -81,6 +81,13 @@ class FieldGroup {
         flush();
         out_.eightBytes(bytes);
     }
+    // The record's last field, 0 to 56 bits: the group and then these bits go to the writer
+    // with no test of their lengths (the record's flush() then has nothing left to write).
+    [[gnu::always_inline]] void lastBits(unsigned n, std::uint64_t value)
+    {
+        flush();
+        out_.bits(n, value);
+    }
     [[gnu::always_inline]] void flush()
     {
         if (length_ != 0)
@@ -252,15 +259,11 @@ template <class Sink> [[gnu::always_inline]] inline void packedText(Sink& out, c
 }
 
 // Precision 0 to 3 of a double: the smallest that keeps every fraction bit that is set.
+// Counted from the lowest fraction bit that is set (bit 44 stands for none), without branches.
 [[nodiscard]] constexpr unsigned numberPrecision(std::uint64_t bits)
 {
-    if (bitField(bits, 27, 0) != 0)
-        return 3;
-    if (bitField(bits, 35, 28) != 0)
-        return 2;
-    if (bitField(bits, 43, 36) != 0)
-        return 1;
-    return 0;
+    const int lowest = std::countr_zero(bits | (std::uint64_t{1} << 44));
+    return unsigned{lowest < 28} + unsigned{lowest < 36} + unsigned{lowest < 44};
 }
 
 // Writes an IEEE 754 double given as its 8 bytes, low byte first.
@@ -277,10 +280,10 @@ template <class Sink>
     head = shortExponent ? (head << 6) | (exponent - 992) : (head << 11) | exponent;
     const unsigned headLength = shortExponent ? 10 : 15;
     out.bits(headLength + 8, (head << 8) | bitField(bits, 51, 44));
-    if (p >= 1) {
-        const unsigned restLength = p == 1 ? 8 : p == 2 ? 16 : 44;
-        out.bits(restLength, (bits & ((std::uint64_t{1} << 44) - 1)) >> (44 - restLength));
-    }
+    // Numbers of every precision come mixed, so the rest (0, 8, 16 or 44 bits) is written
+    // without a test of its length.
+    const unsigned restLength = (0x2C100800u >> (8 * p)) & 0xFFu;
+    out.lastBits(restLength, (bits & ((std::uint64_t{1} << 44) - 1)) >> (44 - restLength));
 }
 
 // The 32-bit short form of a formula value.
