@@ -1,9 +1,10 @@
 // The engine's coding on a thread of its own, so that reading and checking the record file and
 // writing the coded bytes, on the program's thread, overlap it. The program's thread makes
 // every DOS call, in an order that the windows alone fix, never the timing: it reads window k
-// only once window k - 2 is coded and the bytes that its coding filled are written, so a fault
-// rule hits the same operation in every run, and a window's bytes (RecordInput keeps three)
-// stay as they were while they are coded.
+// only once window k - 7 is coded and the bytes that its coding filled are written, so a fault
+// rule hits the same operation in every run, and a window's bytes (RecordInput keeps eight)
+// stay as they were while they are coded. Seven windows of lead let either thread be slow for a
+// while without the other waiting.
 #pragma once
 
 #include "base/Bytes.h"

@@ -197,7 +197,7 @@ void CellHistory::reset()
     neededOffset_ = ringSize_ == 0 ? 0 : static_cast<std::uint16_t>(ringSize_ - 1);
 }
 
-// Procedure N: the oldest entry of the row above that a later cell of this row can still
+// The needed entry: the oldest entry of the row above that a later cell of this row can still
 // repeat, or the first entry of this row.
 inline void CellHistory::recomputeNeeded(std::uint16_t column)
 {

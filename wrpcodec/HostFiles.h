@@ -62,7 +62,7 @@ class InputBytes {
 // may still be coding them.
 class RecordInput {
   public:
-    static constexpr std::size_t kKeptWindows = 3;
+    static constexpr std::size_t kKeptWindows = 8;
 
     struct Window {
         std::span<const Byte> bytes; // from a record's head on

@@ -125,7 +125,7 @@ void writeChunks(std::vector<CodedChunk> chunks, const dos::StagedOutput& staged
 }
 
 // Reads and checks INPUT window by window, codes the windows' label texts ahead, hands each
-// window to the coding thread and writes the coded bytes that the windows two back filled; 0,
+// window to the coding thread and writes the coded bytes that the windows seven back filled; 0,
 // or the exit status of a read error or a bad record (the coding then stops), whose message it
 // gives.
 // A window's label texts coded ahead stay, like its records, until the window is coded: they

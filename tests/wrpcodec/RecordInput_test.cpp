@@ -193,11 +193,11 @@ TEST(RecordInput, ANamedFileComesInWholeRecordsEveryByteOnce)
     EXPECT_EQ(missing.open("NONE.REC"), dos::err::fileNotFound);
 }
 
-TEST(RecordInput, AWindowStaysAsItWasThroughTheNextTwoReads)
+TEST(RecordInput, AWindowStaysAsItWasWhileTheNextOnesAreRead)
 {
     karsel::testing::TestFolder t;
     Bytes file;
-    for (std::uint32_t i = 0; file.size() < 1600 * 1024; ++i)
+    for (std::uint32_t i = 0; file.size() < 3200 * 1024; ++i)
         addRecord(file, 200, Bytes(1000 + i % 3000, static_cast<Byte>(i * 37)));
     t.put("SHEET.REC", std::string(file.begin(), file.end()));
     RecordInput input;
@@ -211,12 +211,12 @@ TEST(RecordInput, AWindowStaysAsItWasThroughTheNextTwoReads)
         input.consume(run.whole);
         atEnd = w.atEnd;
         kept.push_back(w);
-        // The window itself and the two before it still hold the file's bytes.
+        // The window itself and the ones before it that are kept still hold the file's bytes.
         for (std::size_t back = 0; back < RecordInput::kKeptWindows && back < kept.size(); ++back) {
             const RecordInput::Window& k = kept[kept.size() - 1 - back];
             ASSERT_TRUE(std::equal(k.bytes.begin(), k.bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(k.offset)))
                 << "window at " << k.offset << ", " << back << " reads back";
         }
     }
-    EXPECT_GT(kept.size(), 5u);
+    EXPECT_GT(kept.size(), RecordInput::kKeptWindows + 2); // every buffer is used again
 }
