@@ -75,21 +75,32 @@ int fail(int status, const std::string& message)
     return status;
 }
 
-// Reads INPUT on from where it stands to its end, checking every record; 0, or the exit status
-// of a read error or a bad record, whose message it gives. So a damaged or unreadable INPUT is
-// reported, and nothing saved, whatever became of the output meanwhile.
+// INPUT's next window, read and checked: its whole records go to `records`; 0, or the exit
+// status of a read error or a bad record, whose message it gives.
+int readChecked(const std::string& name, RecordInput& input, RecordInput::Window& w, std::span<const Byte>& records)
+{
+    w = input.read();
+    if (w.error != 0)
+        return fail(kExitInput, name + ": " + dosErrorText(w.error));
+    const RecordRun run = checkRecords(w.bytes, w.offset, w.atEnd);
+    if (!run.ok)
+        return fail(kExitInput, name + ": byte offset " + std::to_string(run.faultOffset) + ": " + run.fault);
+    records = w.bytes.first(run.whole);
+    input.consume(run.whole);
+    return 0;
+}
+
+// Reads INPUT on from where it stands to its end, checking every record; 0 or the exit status
+// of a fault of INPUT. So a damaged or unreadable INPUT is reported, and nothing saved,
+// whatever became of the output meanwhile.
 int checkRest(const std::string& name, RecordInput& input)
 {
-    for (bool atEnd = false; !atEnd;) {
-        const RecordInput::Window w = input.read();
-        if (w.error != 0)
-            return fail(kExitInput, name + ": " + dosErrorText(w.error));
-        const RecordRun run = checkRecords(w.bytes, w.offset, w.atEnd);
-        if (!run.ok)
-            return fail(kExitInput, name + ": byte offset " + std::to_string(run.faultOffset) + ": " + run.fault);
-        input.consume(run.whole);
-        atEnd = w.atEnd;
-    }
+    RecordInput::Window w;
+    std::span<const Byte> records;
+    do {
+        if (const int status = readChecked(name, input, w, records))
+            return status;
+    } while (!w.atEnd);
     return 0;
 }
 
@@ -124,35 +135,28 @@ void writeChunks(std::vector<CodedChunk> chunks, const dos::StagedOutput& staged
     }
 }
 
-// Reads and checks INPUT window by window, codes the windows' label texts ahead, hands each
-// window to the coding thread and writes the coded bytes that the windows seven back filled; 0,
-// or the exit status of a read error or a bad record (the coding then stops), whose message it
-// gives.
 // A window's label texts coded ahead stay, like its records, until the window is coded: they
 // must outlive the coding thread.
 using LabelTexts = std::array<InputBytes, RecordInput::kKeptWindows>;
 
+// Reads and checks INPUT window by window, codes the windows' label texts ahead, hands each
+// window to the coding thread and writes the coded bytes that the windows seven back filled; 0,
+// or the exit status of a fault of INPUT (the coding then stops).
 int feedRecords(const std::string& name, RecordInput& input, CodingThread& coder, LabelTexts& texts,
                 const dos::StagedOutput& staged, OutputFailure& failure)
 {
-    for (std::size_t window = 0;; ++window) {
+    RecordInput::Window w;
+    std::span<const Byte> records;
+    for (std::size_t window = 0; window == 0 || !w.atEnd; ++window) {
         if (window >= RecordInput::kKeptWindows - 1)
             writeChunks(coder.codedUpTo(window - (RecordInput::kKeptWindows - 1)), staged, coder, failure);
-        const RecordInput::Window w = input.read();
-        if (w.error != 0)
-            return fail(kExitInput, name + ": " + dosErrorText(w.error));
-        const RecordRun run = checkRecords(w.bytes, w.offset, w.atEnd);
-        if (!run.ok)
-            return fail(kExitInput, name + ": byte offset " + std::to_string(run.faultOffset) + ": " + run.fault);
-        const std::span<const Byte> records = w.bytes.first(run.whole);
+        if (const int status = readChecked(name, input, w, records))
+            return status;
         InputBytes& t = texts[window % texts.size()];
         // The entries take no more room than the records, and the engine reads 8 bytes past them.
         t.resize(records.size() + 8);
         const std::size_t coded = codeLabelTexts(records, std::span<Byte>(t.data(), records.size()));
         coder.give({records, w.offset, t.view().first(coded)});
-        input.consume(run.whole);
-        if (w.atEnd)
-            break;
     }
     writeChunks(coder.finish(), staged, coder, failure);
     return 0;

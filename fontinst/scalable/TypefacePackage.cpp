@@ -195,8 +195,9 @@ int TypefacePackage::copyFile(const TypefaceEntry& e, bool sourceFont, bool over
     if (!out.ok()) return kCannotWrite;
     fontinst::ScopedHandle target(out.value.handle());
     std::uint64_t written = 0;
-    int s = room.enoughFor(driveOf(location_), length.value) ? copyBlocks(source.get(), target.get(), !sourceFont, length.value, buffers_, written)
-                                                             : kNoSpace;
+    int s = kNoSpace;
+    if (room.enoughFor(driveOf(location_), length.value))
+        s = copyBlocks(source.get(), target.get(), !sourceFont, length.value, buffers_, written);
     if (target.close() && s == kOk) s = kCannotClose;
     if (source.close() && s == kOk) s = kCannotClose;
     // The copies are working files, removed again once the typeface is subset: they are not
