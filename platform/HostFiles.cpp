@@ -43,6 +43,7 @@ std::optional<Bytes> readStandardInput() { return readAll(STDIN_FILENO); }
 
 namespace {
 constexpr std::size_t kBufferSize = 65536;
+constexpr std::size_t kWriteBackStep = 1u << 20;
 
 bool writeAll(int fd, const Byte* data, std::size_t size)
 {
@@ -66,6 +67,7 @@ bool StagedFile::open(std::string_view path)
     fd_ = file.fd;
     staged_ = std::move(file.path);
     failed_ = false;
+    unsent_ = 0;
     buffer_.clear();
     buffer_.reserve(kBufferSize);
     return true;
@@ -74,6 +76,7 @@ bool StagedFile::open(std::string_view path)
 bool StagedFile::flushBuffer()
 {
     if (!failed_ && !writeAll(fd_, buffer_.data(), buffer_.size())) failed_ = true;
+    startWriteBack(buffer_.size());
     buffer_.clear();
     return !failed_;
 }
@@ -85,10 +88,21 @@ bool StagedFile::write(std::span<const Byte> bytes)
     if (bytes.size() >= kBufferSize) {
         // A large piece goes out at once, without a copy.
         if (!writeAll(fd_, bytes.data(), bytes.size())) failed_ = true;
+        startWriteBack(bytes.size());
         return !failed_;
     }
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
     return true;
+}
+
+void StagedFile::startWriteBack(std::size_t written)
+{
+    // Each megabyte that went to the host starts for the disk, without waiting, so that the
+    // fsync of the commit waits only for the end of a large output.
+    unsent_ += written;
+    if (failed_ || unsent_ < kWriteBackStep) return;
+    unsent_ = 0;
+    (void)sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool StagedFile::commit()

@@ -40,11 +40,13 @@ class StagedFile {
 
   private:
     bool flushBuffer();
+    void startWriteBack(std::size_t written);
 
     int fd_ = -1;
     std::string target_;
     std::string staged_;
     Bytes buffer_;
+    std::size_t unsent_ = 0; // bytes written since the write-back was last started
     bool failed_ = false;
 };
 
