@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <malloc.h>
 #include <string>
 
 namespace karsel::program {
@@ -100,6 +101,12 @@ int finish(int status)
         console::writeError(message + "\n");
     }
     return status == 0 ? 1 : status;
+}
+
+void keepFreedMemory()
+{
+    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    (void)mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 } // namespace karsel::program

@@ -28,6 +28,12 @@ struct Identity {
 [[nodiscard]] int run(int argc, char** argv, const Identity& identity, Requests requests,
                       int (*body)(int argc, char** argv));
 
+// For a short run that takes and gives back the same large blocks again and again: the host's
+// allocator keeps freed memory for the next request instead of handing it back to the system
+// (and serves large blocks from that memory, not from fresh mappings), so the same memory is
+// not faulted in again each time.
+void keepFreedMemory();
+
 // A command line the program cannot take: the usage on standard error; the status 2.
 [[nodiscard]] int usageError();
 

@@ -26,18 +26,6 @@ dos::Error openAtEnd(std::string_view name, dos::Handle& handle, dos::Result<std
 }
 } // namespace
 
-void InputBytes::resize(std::size_t n)
-{
-    if (n > capacity_) {
-        auto bigger = std::make_unique_for_overwrite<Byte[]>(n);
-        if (size_ != 0)
-            std::memcpy(bigger.get(), bytes_.get(), size_);
-        bytes_ = std::move(bigger);
-        capacity_ = n;
-    }
-    size_ = n;
-}
-
 namespace {
 
 // The bytes of a file.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/Bytes.h"
+#include "base/InputBytes.h"
 #include "platform/Dos.h"
 #include "wrpcodec/RecordFile.h"
 #include "wrpcodec/wrpcodec.h"
@@ -38,20 +39,6 @@ class InputFile {
     dos::Handle handle_ = 0;
     bool open_ = false;
     std::size_t size_ = 0;
-};
-
-// A file's bytes in memory that is not zero-filled before the file is read into it (an input
-// of many megabytes would be written twice). resize() keeps the first bytes.
-class InputBytes {
-  public:
-    void resize(std::size_t n);
-    [[nodiscard]] std::size_t size() const { return size_; }
-    [[nodiscard]] Byte* data() { return bytes_.get(); }
-    [[nodiscard]] std::span<const Byte> view() const { return {bytes_.get(), size_}; }
-
-  private:
-    std::unique_ptr<Byte[]> bytes_;
-    std::size_t size_ = 0, capacity_ = 0;
 };
 
 // A record file read in blocks through one DOS handle ("-" is standard input), so that only a

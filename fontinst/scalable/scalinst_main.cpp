@@ -1,6 +1,4 @@
 // scalinst: the scalable-font installer's program entry.
-#include <malloc.h>
-
 #include <string>
 #include <vector>
 
@@ -14,20 +12,12 @@ constexpr std::string_view kUsage =
     "       scalinst -b=SOURCE,ASCII|INTL,LOCATION   batch: package folder, character set,\n"
     "                                                host directory\n";
 
-// Each typeface takes and gives back the same large blocks (the subsetter's tables by character
-// identifier, a few hundred KB, and the source font). The allocator would hand freed memory
-// at the top of the heap back to the system, and serve blocks this large from fresh mappings,
-// so every typeface would fault the same memory in again. The installer is a short run whose
-// peak is one typeface: freed memory is kept for the next one instead.
-void keepFreedMemory()
-{
-    (void)mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    (void)mallopt(M_TRIM_THRESHOLD, 64 << 20);
-}
-
 int install(int argc, char** argv)
 {
-    keepFreedMemory();
+    // Each typeface takes and gives back the same large blocks (the subsetter's tables by
+    // character identifier, a few hundred KB, and the source font); the installer is a short
+    // run whose peak is one typeface, so freed memory is kept for the next one.
+    karsel::program::keepFreedMemory();
     const std::vector<std::string> args(argv + 1, argv + argc);
     return karsel::scalable::runScalInst(args);
 }

@@ -73,25 +73,17 @@ FileBytes readWholeFile(std::string_view dosName, std::size_t maxSize)
     return f;
 }
 
-std::span<Byte> FileBuffer::room(std::size_t n)
-{
-    if (n > capacity_) {
-        data_.reset();  // the old memory goes before the new is taken
-        data_ = std::make_unique_for_overwrite<Byte[]>(n);
-        capacity_ = n;
-    }
-    return {data_.get(), n};
-}
+std::span<Byte> FileBuffer::room(std::size_t n) { return bytes_.room(n); }
 
 dos::Error FileBuffer::readWhole(std::string_view dosName, std::size_t maxSize)
 {
-    size_ = 0;
+    bytes_.resize(0);
     const auto h = openForRead(dosName);
     if (!h.ok()) return h.error;
     ScopedHandle file(h.value);
     std::size_t got = 0;
     const dos::Error e = readAll(file.get(), maxSize, [this](std::size_t n) { return room(n); }, got);
-    size_ = e ? 0 : got;
+    bytes_.resize(e ? 0 : got);
     return e;
 }
 

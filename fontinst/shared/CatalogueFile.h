@@ -3,12 +3,12 @@
 // put in its place in one step, so the old file stays as it was after any failure.
 #pragma once
 
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "base/Bytes.h"
+#include "base/InputBytes.h"
 #include "fontinst/shared/FontCatalogue.h"
 #include "fontinst/shared/InstallerList.h"
 #include "platform/Dos.h"
@@ -59,12 +59,10 @@ public:
     // Reads the whole file into the buffer, as readWholeFile does (same errors). bytes() then
     // holds it until the buffer is used again.
     [[nodiscard]] dos::Error readWhole(std::string_view dosName, std::size_t maxSize = kWholeFileMax);
-    [[nodiscard]] std::span<const Byte> bytes() const { return {data_.get(), size_}; }
+    [[nodiscard]] std::span<const Byte> bytes() const { return bytes_.view(); }
 
 private:
-    std::unique_ptr<Byte[]> data_;
-    std::size_t capacity_ = 0;
-    std::size_t size_ = 0;  // of the last whole file read
+    InputBytes bytes_;
 };
 
 // The name `name` in the folder of dosPath (after its last `\`, `/` or drive colon).
